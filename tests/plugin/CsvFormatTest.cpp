@@ -1,0 +1,113 @@
+#include "CsvFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+using scorvane::PlayerRecord;
+
+struct TextCase {
+    std::string in;
+    std::string out;
+};
+
+TEST(CsvText, PlainTextStaysByteForByte) {
+    const TextCase cases[] = {
+        {"Nova7", "Nova7"},
+        {"", ""},
+        {"Zen Master", "Zen Master"},
+        {"caf\xc3\xa9 \xff\xfe", "caf\xc3\xa9 \xff\xfe"}, // any bytes, no re-encoding
+        {"a'b;c", "a'b;c"},
+        {"1v1=fun", "1v1=fun"}, // only a leading sign counts
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scorvane::csvText(c.in), c.out) << c.in;
+    }
+}
+
+TEST(CsvText, QuotesCellsThatWouldBreakTheRow) {
+    const TextCase cases[] = {
+        {"Smith, J", "\"Smith, J\""},
+        {"The \"Wall\"", "\"The \"\"Wall\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {"\"", "\"\"\"\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scorvane::csvText(c.in), c.out) << c.in;
+    }
+}
+
+TEST(CsvText, DisarmsFormulasBeforeQuoting) {
+    const TextCase cases[] = {
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"-Zen", "'-Zen"},
+        {"+1", "'+1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tTab", "'\tTab"},
+        {"\rCR", "\"'\rCR\""},
+        {"\nLF", "\"'\nLF\""},
+        {"=1,2", "\"'=1,2\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scorvane::csvText(c.in), c.out) << c.in;
+    }
+}
+
+TEST(FileNameSafe, ReplacesEveryByteWindowsRefusesInAName) {
+    const TextCase cases[] = {
+        {"Alpha_Ranked", "Alpha_Ranked"},
+        {"Rumble (Beta) #1", "Rumble (Beta) #1"},
+        {"a<b>c:d\"e/f\\g|h?i*j", "a_b_c_d_e_f_g_h_i_j"},
+        {std::string("nul\0x", 5), "nul_x"},
+        {"\x01\x1f\x20\x7f", "__\x20\x7f"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"..", ".."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scorvane::fileNameSafe(c.in), c.out) << c.in;
+    }
+}
+
+TEST(PlayerKey, IsTheUnsignedDecimalId) {
+    EXPECT_EQ(scorvane::playerKey(0), "0");
+    EXPECT_EQ(scorvane::playerKey(9), "9");
+    EXPECT_EQ(scorvane::playerKey(76561198000000001ULL), "76561198000000001");
+    EXPECT_EQ(scorvane::playerKey(std::numeric_limits<std::uint64_t>::max()),
+              "18446744073709551615");
+}
+
+TEST(FormatRow, WritesTheFourteenColumns) {
+    PlayerRecord nova{0, "Nova7", 452, 2, 1, 3, 5, 1, 1, 3, 912.4567f};
+    EXPECT_EQ(scorvane::formatRow("20261215T203000", "Alpha_Ranked", nova, true),
+              "20261215T203000,Alpha_Ranked,0,Nova7,452,2,1,3,5,1,1,3,1,912.457\n");
+
+    PlayerRecord odd{255, "-Zen, \"the\" one", -5, 0, 0, 0, 0, -2147483647 - 1, -1, -7, -0.5f};
+    EXPECT_EQ(scorvane::formatRow("20261215T203000", "=Mode", odd, false),
+              "20261215T203000,'=Mode,255,\"'-Zen, \"\"the\"\" one\",-5,0,0,0,0,-2147483648,-1,"
+              "-7,0,-0.5\n");
+}
+
+TEST(FormatRow, WritesTheRatingWithSixSignificantDigits) {
+    const struct {
+        float mmr;
+        const char* text;
+    } cases[] = {
+        {912.4567f, "912.457"}, {900.0f, "900"},       {0.0f, "0"},
+        {0.0001f, "0.0001"},    {1000000.0f, "1e+06"}, {-912.4567f, "-912.457"},
+        {-1.0f, "-1"},          {123456.7f, "123457"}, {1234567.0f, "1.23457e+06"},
+        {0.00001f, "1e-05"},    {987.25f, "987.25"},   {1500.5f, "1500.5"},
+    };
+    for (const auto& c : cases) {
+        PlayerRecord record;
+        record.mmr = c.mmr;
+        const auto row = scorvane::formatRow("T", "M", record, false);
+        EXPECT_EQ(row.substr(row.rfind(',') + 1), std::string(c.text) + "\n") << c.text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "PluginFixture.h"
+
+#include "Files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace scorvane::test {
+namespace {
+
+const std::string kWritten = "CSV file successfully written";
+
+// "YYYY-MM-DD" of a "YYYYMMDDThhmmss" stamp.
+std::string dateOf(const std::string& stamp) {
+    return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2);
+}
+
+class FolderLayout : public PluginFixture {
+protected:
+    void turnOn(bool on = true) { host.setSetting("scorvane_save_structure", on ? "1" : "0"); }
+
+    // The one .csv file whose name ends in `suffix`, relative to the save folder.
+    std::string fileEndingIn(const std::string& suffix) {
+        std::string found;
+        for (const auto& file : csvFiles()) {
+            if (file.size() >= suffix.size() &&
+                file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                EXPECT_TRUE(found.empty()) << "two files end in " << suffix;
+                found = file;
+            }
+        }
+        EXPECT_FALSE(found.empty()) << "no file ends in " << suffix;
+        return found;
+    }
+};
+
+TEST_F(FolderLayout, EachFolderIsMadeWhenFirstNeededAndAnnouncedOnce) {
+    load();
+    turnOn();
+
+    const auto firstLines = endMatch(alphaMatch());
+    const auto first = fileEndingIn("_Alpha_Ranked_WIN_3-1.csv");
+    const auto date = dateOf(stampOf(first));
+    EXPECT_EQ(first.substr(0, 24), date + "/Alpha_Ranked/") << "date folder from the stamp";
+    EXPECT_EQ(firstLines, (std::vector<std::string>{
+                              savePath() + date + "/ directory created",
+                              savePath() + date + "/Alpha_Ranked/ directory created",
+                              kWritten,
+                          }));
+
+    auto unranked = alphaMatch(); // same title, not ranked: a folder of its own
+    unranked.playlist = sim::Playlist{"Alpha", 0};
+    EXPECT_EQ(endMatch(unranked), (std::vector<std::string>{
+                                      savePath() + date + "/Alpha/ directory created", kWritten}));
+    EXPECT_EQ(fileEndingIn("_Alpha_WIN_3-1.csv").substr(0, 17), date + "/Alpha/");
+
+    auto again = alphaMatch(); // both folders known: nothing but the success line
+    again.teamScores = {5, 0};
+    EXPECT_EQ(endMatch(again), std::vector<std::string>{kWritten});
+    EXPECT_EQ(fileEndingIn("_Alpha_Ranked_WIN_5-0.csv").substr(0, 24), date + "/Alpha_Ranked/");
+}
+
+TEST_F(FolderLayout, TheSettingIsReadAfreshAtEveryMatchEnd) {
+    load();
+    auto match = alphaMatch();
+    const struct {
+        bool on;
+        int ownScore;
+    } steps[] = {{false, 1}, {true, 2}, {false, 3}, {true, 4}};
+    for (const auto& step : steps) {
+        turnOn(step.on);
+        match.teamScores = {step.ownScore, 0};
+        endMatch(match);
+        const auto file =
+            fileEndingIn("_Alpha_Ranked_WIN_" + std::to_string(step.ownScore) + "-0.csv");
+        const bool inFolders = file.find('/') != std::string::npos;
+        EXPECT_EQ(inFolders, step.on) << file;
+    }
+    EXPECT_EQ(csvFiles().size(), 4u) << "earlier files stay where they are";
+}
+
+TEST_F(FolderLayout, ASavePathWithoutSlashMakesSiblingFolders) {
+    const std::string stats = dir / "stats";
+    load(stats);
+    turnOn();
+    const auto lines = endMatch(alphaMatch());
+    const auto file = fileEndingIn("_Alpha_Ranked_WIN_3-1.csv");
+    const auto date = dateOf(stampOf(file));
+    EXPECT_EQ(file.substr(0, 29), "stats" + date + "/Alpha_Ranked/");
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         stats + date + "/ directory created",
+                         stats + date + "/Alpha_Ranked/ directory created",
+                         kWritten,
+                     }));
+    EXPECT_TRUE(std::filesystem::is_empty(stats)) << "nothing goes into stats itself";
+}
+
+TEST_F(FolderLayout, AnEmptySavePathWorksInTheCurrentFolder) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    load("");
+    turnOn();
+    const auto lines = endMatch(alphaMatch());
+    std::filesystem::current_path(previous);
+
+    const auto file = fileEndingIn("_Alpha_Ranked_WIN_3-1.csv");
+    const auto date = dateOf(stampOf(file));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         date + "/ directory created",
+                         date + "/Alpha_Ranked/ directory created",
+                         kWritten,
+                     }));
+}
+
+TEST_F(FolderLayout, ATitleWithForbiddenCharactersStillGetsItsFolderAndFile) {
+    load();
+    turnOn();
+    auto match = alphaMatch();
+    match.playlist = sim::Playlist{"Hoops: 2v2/Beta?", 0};
+    const auto lines = endMatch(match);
+    const auto file = fileEndingIn("_Hoops_ 2v2_Beta__WIN_3-1.csv");
+    const auto date = dateOf(stampOf(file));
+    EXPECT_EQ(file.substr(0, 28), date + "/Hoops_ 2v2_Beta_/");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], savePath() + date + "/Hoops_ 2v2_Beta_/ directory created");
+    EXPECT_NE(readFile(dir.path() / file).find(",Hoops: 2v2/Beta?,"), std::string::npos)
+        << "the column keeps the title";
+}
+
+TEST_F(FolderLayout, AMissingSaveFolderGivesTheFailureLineAndNoFile) {
+    load();
+    turnOn();
+    const std::string gone = savePath() + "gone/";
+    host.setSetting("scorvane_save_path", gone);
+    const auto lines = endMatch(alphaMatch());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("CSV file could not be written: " + gone, 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("/Alpha_Ranked/"), std::string::npos) << lines[0];
+    EXPECT_TRUE(listTree(dir.path()).empty());
+}
+
+} // namespace
+} // namespace scorvane::test
