@@ -1,0 +1,208 @@
+// scorvane-host: loads the plug-in module into the simulated host and plays a scenario file
+// against it. See README.md for the command line and the scenario format.
+
+#include "ScenarioPlayer.h"
+#include "ScenarioReader.h"
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#if defined(_WIN32)
+# ifndef NOMINMAX
+#  define NOMINMAX
+# endif
+# ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+# endif
+# include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace scorvane::tool;
+
+namespace {
+
+#if defined(_WIN32)
+constexpr const char* moduleFileName = "ScorvanePlugin.dll";
+#else
+constexpr const char* moduleFileName = "ScorvanePlugin.so";
+#endif
+
+const std::string usage =
+    std::string("usage: scorvane-host [-C DIR] [--plugin PATH] SCENARIO.json\n"
+                "  -C DIR         change into DIR first; it plays the game's working folder,\n"
+                "                 so relative save paths resolve against it\n"
+                "  --plugin PATH  the module to load (default: ") +
+    moduleFileName +
+    " next to this program)\n"
+    "  -h, --help     show this help\n"
+    "A relative SCENARIO.json or PATH is looked for in DIR, then in the folder started in.\n"
+    "Exit status: 0 the scenario ran to its end, 1 the module cannot be loaded,\n"
+    "2 bad usage or a bad scenario file, 3 the plug-in failed during the scenario.\n";
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Arguments {
+    std::optional<std::string> directory;
+    std::optional<std::string> plugin;
+    std::optional<std::string> scenario;
+    bool help = false;
+};
+
+void setOnce(std::optional<std::string>& slot, const std::string& option,
+             const std::string& value) {
+    if (value.empty()) {
+        throw UsageError(option + " needs a non-empty value");
+    }
+    if (slot) {
+        throw UsageError(option + " is given more than once");
+    }
+    slot = value;
+}
+
+Arguments parseArguments(const std::vector<std::string>& args) {
+    Arguments result;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!option) {
+            if (arg.empty()) {
+                throw UsageError("the scenario file name is empty");
+            }
+            if (result.scenario) {
+                throw UsageError("one scenario file at a time: \"" + *result.scenario +
+                                 "\" and \"" + arg + "\" given");
+            }
+            result.scenario = arg;
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "-h" || arg == "--help") {
+            result.help = true;
+        } else if (arg == "-C" || arg == "--plugin") {
+            if (i + 1 == args.size()) {
+                throw UsageError(arg + " needs a value");
+            }
+            setOnce(arg == "-C" ? result.directory : result.plugin, arg, args[++i]);
+        } else if (arg.rfind("--plugin=", 0) == 0) {
+            setOnce(result.plugin, "--plugin", arg.substr(9));
+        } else {
+            throw UsageError("unknown option \"" + arg + "\"");
+        }
+    }
+    if (!result.help && !result.scenario) {
+        throw UsageError("no scenario file given");
+    }
+    return result;
+}
+
+// The folder this program's own file is in.
+fs::path programFolder(const char* argv0) {
+#if defined(_WIN32)
+    (void)argv0;
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            throw std::runtime_error("cannot find the program's own file");
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return fs::path(buffer).parent_path();
+        }
+        buffer.resize(buffer.size() * 2); // truncated: try a larger buffer
+    }
+#else
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        return self.parent_path();
+    }
+    // No /proc: the program was started by this path, relative to the folder started in.
+    return fs::absolute(argv0).parent_path();
+#endif
+}
+
+// A relative name the user typed: in -C's folder if it is there, else in the folder the
+// program was started in, where the user most likely meant it.
+std::string resolve(const std::string& name, const fs::path& startFolder, bool changedFolder) {
+    const fs::path path(name);
+    std::error_code error;
+    if (!changedFolder || path.is_absolute() || fs::exists(path, error)) {
+        return name;
+    }
+    const fs::path fromStart = startFolder / path;
+    if (fs::exists(fromStart, error)) {
+        return fromStart.string();
+    }
+    return name;
+}
+
+int run(int argc, char** argv) {
+    Arguments args;
+    try {
+        args = parseArguments(argc > 1 ? std::vector<std::string>(argv + 1, argv + argc)
+                                       : std::vector<std::string>());
+    } catch (const UsageError& error) {
+        std::cerr << "scorvane-host: " << error.what() << '\n' << usage;
+        return badUsageOrScenario;
+    }
+    if (args.help) {
+        std::cout << usage;
+        return ranToEnd;
+    }
+    // Before the folder changes: argv[0] may be relative to it.
+    const fs::path startFolder = fs::current_path();
+    const fs::path ownFolder = programFolder(argc > 0 ? argv[0] : "scorvane-host");
+
+    if (args.directory) {
+        std::error_code error;
+        fs::current_path(*args.directory, error);
+        if (error) {
+            std::cerr << "scorvane-host: cannot change into \"" << *args.directory
+                      << "\": " << error.message() << '\n';
+            return badUsageOrScenario;
+        }
+    }
+    const bool changedFolder = args.directory.has_value();
+
+    Scenario scenario;
+    try {
+        scenario =
+            loadScenarioFile(resolve(*args.scenario, startFolder, changedFolder), *args.scenario);
+    } catch (const ScenarioError& error) {
+        std::cerr << "scorvane-host: " << error.what() << '\n';
+        return badUsageOrScenario;
+    }
+
+    std::string plugin = (ownFolder / moduleFileName).string();
+    if (args.plugin) {
+        plugin = resolve(*args.plugin, startFolder, changedFolder);
+        // A bare file name would send the loader searching the system's library folders.
+        if (!fs::path(plugin).has_parent_path()) {
+            plugin = (fs::path(".") / plugin).string();
+        }
+    }
+    return playScenario(scenario, *args.scenario, plugin, std::cout, std::cerr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "scorvane-host: " << error.what() << '\n';
+        return moduleNotLoadable;
+    }
+}
