@@ -9,7 +9,8 @@ groups=("$@")
 packages=()
 for group in "${groups[@]}"; do
   case "$group" in
-    native) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev clang-format faketime) ;;
+    native) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev clang-format faketime
+            libcsv-dev chromium) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 binutils-mingw-w64-x86-64) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

@@ -1,0 +1,255 @@
+#include "Files.h"
+#include "MatchFiles.h"
+#include "Process.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace scorvane::test {
+namespace {
+
+using nlohmann::json;
+
+ProcessResult report(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), SCORVANE_REPORT_PROGRAM);
+    return runProcess(arguments);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+const std::string kHeader =
+    "Timestamp,Game mode,Team,Player,Score,Goals,Assists,Saves,Shots,Damage,MVP,Team Score,Win,"
+    "MMR\n";
+
+TEST(ReportProgram, JsonOfAMixedSeason) {
+    const std::string smith = "Smith, \"J\"";
+    const auto match = [&](std::string time, std::string mode, bool win, float mmr,
+                           std::int32_t score) {
+        MatchRows made;
+        made.time = std::move(time);
+        made.mode = std::move(mode);
+        made.players = {player("Quill " + made.time, 1), player(smith, 0, mmr, score),
+                        player("-Zen " + made.time, 1)};
+        made.winningTeam = win ? 0 : 1;
+        return made;
+    };
+    TempDir folder;
+    writeMatch(folder.path(), match("20261215T203000", "Alpha_Ranked", true, 912.457f, 452), true);
+    writeMatch(folder.path(), match("20261215T210000", "Alpha_Ranked", false, 905.0f, 210), true);
+    writeMatch(folder.path(), match("20261216T100000", "Alpha_Ranked", true, 920.25f, 101));
+    auto windows = match("20261216T110000", "Beta", false, 600.0f, 50);
+    windows.crlf = true;
+    writeMatch(folder.path(), windows);
+    writeFile(folder / "broken.csv", "Date,Result\n2026-12-15,W\n");
+
+    const auto result = report({"--json", folder.path().string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(lines(result.err),
+              (std::vector<std::string>{"scorvane-report: skipped " + (folder / "broken.csv") +
+                                        ": not a match file: the first line is not the match file "
+                                        "header"}));
+    const json expected = {
+        {"player", smith},
+        {"player_reason", "the name in the most match files: 4 of 4"},
+        {"files", 4},
+        {"skipped", 1},
+        {"modes",
+         {{{"mode", "Alpha_Ranked"},
+           {"matches", 3},
+           {"wins", 2},
+           {"losses", 1},
+           {"win_rate", 2.0 / 3.0},
+           {"longest_win_streak", 1},
+           {"current_streak", 1},
+           {"mmr_first", 912.457},
+           {"mmr_last", 920.25},
+           {"mmr_change", 7.793},
+           {"avg",
+            {{"score", 763.0 / 3.0},
+             {"goals", 1.0},
+             {"assists", 2.0},
+             {"saves", 3.0},
+             {"shots", 4.0}}}},
+          {{"mode", "Beta"},
+           {"matches", 1},
+           {"wins", 0},
+           {"losses", 1},
+           {"win_rate", 0.0},
+           {"longest_win_streak", 0},
+           {"current_streak", -1},
+           {"mmr_first", 600.0},
+           {"mmr_last", 600.0},
+           {"mmr_change", 0.0},
+           {"avg",
+            {{"score", 50.0}, {"goals", 1.0}, {"assists", 2.0}, {"saves", 3.0}, {"shots", 4.0}}}}}},
+        {"days",
+         {{{"date", "2026-12-15"}, {"matches", 2}, {"wins", 1}, {"losses", 1}},
+          {{"date", "2026-12-16"}, {"matches", 2}, {"wins", 1}, {"losses", 1}}}},
+    };
+    EXPECT_EQ(json::parse(result.out), expected) << result.out;
+}
+
+TEST(ReportProgram, SkipsEachKindOfForeignFileWithOneLineAndGoesOn) {
+    struct Bad {
+        std::string name;
+        std::string bytes;
+        std::string reason;
+    };
+    const std::string row = "20261215T203000,Alpha_Ranked,0,Nova7,452,2,1,3,5,1,1,3,1,912.457\n";
+    const Bad bad[] = {
+        {"empty.csv", "", "empty file"},
+        {"other-header.csv", "Name,Goals\nNova7,2\n", "not a match file"},
+        {"unclosed-quote.csv", kHeader + "20261215T203000,\"Alpha_Ranked,0,Nova7\n",
+         "broken quoting"},
+        {"stray-quote.csv", kHeader + "20261215T203000,Alpha\"Ranked,0,Nova7,1,1,1,1,1,1,1,1,1,9\n",
+         "broken quoting"},
+        {"short-row.csv", kHeader + row + "20261215T203000,Alpha_Ranked,1,Quill,210\n",
+         "row 3 has 5 fields, expected 14"},
+        {"long-row.csv", kHeader + "x," + row, "row 2 has 15 fields, expected 14"},
+        {"bad-number.csv",
+         kHeader + "20261215T203000,Alpha_Ranked,0,Nova7,lots,2,1,3,5,1,1,3,1,9\n",
+         "Score \"lots\" is not a whole number"},
+    };
+    TempDir folder;
+    writeMatch(folder.path(), duel("20261215T120000", "Alpha_Ranked", true, 900.0f), true);
+    for (const auto& b : bad) {
+        writeFile(folder / b.name, b.bytes);
+    }
+
+    const auto result = report({"--json", folder.path().string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto out = json::parse(result.out);
+    EXPECT_EQ(out["files"], 1);
+    EXPECT_EQ(out["skipped"], std::size(bad));
+    EXPECT_EQ(out["modes"][0]["matches"], 1) << "the good file is still reported";
+
+    const auto errors = lines(result.err);
+    ASSERT_EQ(errors.size(), std::size(bad)) << result.err;
+    for (const auto& b : bad) {
+        const auto prefix = "scorvane-report: skipped " + (folder / b.name) + ": ";
+        const auto line = std::find_if(errors.begin(), errors.end(), [&](const std::string& l) {
+            return l.rfind(prefix, 0) == 0;
+        });
+        ASSERT_NE(line, errors.end()) << b.name << "\n" << result.err;
+        EXPECT_NE(line->find(b.reason), std::string::npos) << *line;
+    }
+}
+
+TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
+    TempDir folder;
+    writeMatch(folder.path(), duel("20261215T120000", "Alpha_Ranked", true, 900.0f));
+    TempDir empty;
+    TempDir noMatches;
+    writeFile(noMatches / "notes.txt", "hello\n");
+    TempDir onlyForeign;
+    writeFile(onlyForeign / "other.csv", "a,b\n1,2\n");
+    const auto good = folder.path().string();
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err; // a part of standard error
+    };
+    const Case cases[] = {
+        {{}, 2, "no FOLDER given"},
+        {{good, good}, 2, "more than one FOLDER"},
+        {{"--bogus", good}, 2, "unknown option --bogus"},
+        {{good, "--player"}, 2, "--player needs a value"},
+        {{"--since", "2026-13-01", good}, 2, "--since takes a date as YYYY-MM-DD"},
+        {{"--since=15.12.2026", good}, 2, "--since takes a date"},
+        {{"--html=", good}, 2, "--html needs a file name"},
+        {{empty / "missing"}, 2, "no such folder"},
+        {{folder.path() / "nothing-here" / ".."}, 2, "no such folder"},
+        {{empty.path().string()}, 2, "no match files (.csv) below"},
+        {{noMatches.path().string()}, 2, "no match files (.csv) below"},
+        {{onlyForeign.path().string()}, 2, "could be read as a match file"},
+        {{"--html", empty / "no-such-folder/page.html", good}, 1, "cannot write"},
+        {{"--player", "--json", good}, 0, ""}, // a name may look like an option
+        {{"--since=2026-12-15", "--player=Nova7", "--json", "--", good}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& argument : c.arguments) {
+            shown += " " + argument;
+        }
+        SCOPED_TRACE(shown);
+        const auto result = report(c.arguments);
+        EXPECT_EQ(result.exitCode, c.status) << result.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        }
+        if (c.status == 2 && c.err.find("FOLDER") != std::string::npos) {
+            EXPECT_NE(result.err.find("usage: scorvane-report"), std::string::npos);
+        }
+    }
+
+    const auto help = report({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: scorvane-report [--player NAME]", 0), 0u) << help.out;
+}
+
+TEST(ReportProgram, PlainTables) {
+    TempDir folder;
+    writeMatch(folder.path(), duel("20261215T203000", "Alpha_Ranked", true, 912.457f), true);
+    writeMatch(folder.path(), duel("20261215T213000", "Alpha_Ranked", true, 925.0f), true);
+    writeMatch(folder.path(), duel("20261216T100000", "Alpha_Ranked", false, 915.5f));
+    writeMatch(folder.path(), duel("20261216T120000", "Beta", true, 1e6f));
+
+    const auto result = report({folder.path().string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Player: Nova7 (the name in the most match files: 4 of 4)\n"
+              "4 match files read, 0 skipped\n"
+              "\n"
+              "Game mode     Matches  Wins  Losses  Win rate  Best run  Streak  MMR first  "
+              "MMR last  Change  Score  Goals  Assists  Saves  Shots\n"
+              "Alpha_Ranked        3     2       1     66.7%         2      L1    912.457     "
+              "915.5  +3.043  300.0   1.00     2.00   3.00   4.00\n"
+              "Beta                1     1       0    100.0%         1      W1      1e+06     "
+              "1e+06       0  300.0   1.00     2.00   3.00   4.00\n"
+              "Best run: longest win streak. Score, Goals, Assists, Saves, Shots: per match.\n"
+              "\n"
+              "Date        Matches  Wins  Losses\n"
+              "2026-12-15        2     2       0\n"
+              "2026-12-16        2     1       1\n");
+}
+
+TEST(ReportProgram, NamesCannotSteerTheTerminalOrBreakTheJson) {
+    TempDir folder;
+    const std::string sneaky = "\x1b[31mRed\x07 caf\xff \xc2\x9b"
+                               "2J";
+    for (const auto& time : {"20261215T100000", "20261215T110000"}) {
+        auto match = duel(time, "Alpha_Ranked", true, 900.0f);
+        match.players[0].name = sneaky;
+        writeMatch(folder.path(), match);
+    }
+
+    const auto table = report({folder.path().string()});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(table.out.find('\x07'), std::string::npos);
+    EXPECT_EQ(table.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(table.out.find("Player: ?[31mRed? caf? ?2J ("), std::string::npos) << table.out;
+
+    const auto asJson = report({"--json", folder.path().string()});
+    ASSERT_EQ(asJson.exitCode, 0) << asJson.err;
+    EXPECT_EQ(json::parse(asJson.out)["player"], "\x1b[31mRed\x07 caf\xEF\xBF\xBD \xc2\x9b"
+                                                 "2J");
+}
+
+} // namespace
+} // namespace scorvane::test

@@ -1,0 +1,343 @@
+#include "Report.h"
+#include "Season.h"
+
+#include "Files.h"
+#include "MatchFiles.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace scorvane::test {
+namespace {
+
+using report::ReportOptions;
+
+report::Report reportOf(const std::filesystem::path& folder, const ReportOptions& options = {}) {
+    std::error_code error;
+    report::Season season;
+    for (const auto& path : report::findMatchFiles(folder, error)) {
+        season.read(path);
+    }
+    EXPECT_FALSE(error) << error.message();
+    const auto built = report::buildReport(season, options);
+    EXPECT_TRUE(built.has_value());
+    return built.value_or(report::Report{});
+}
+
+ReportOptions since(const std::string& date) {
+    ReportOptions options;
+    options.since = report::parseDate(date);
+    EXPECT_TRUE(options.since.has_value()) << date;
+    return options;
+}
+
+// YYYYMMDDThhmmss, some minutes after 2026-12-15 22:00.
+std::string minutesLater(int minutes) {
+    using namespace std::chrono;
+    const auto at = sys_days{2026y / December / 15} + hours{22} + std::chrono::minutes{minutes};
+    const year_month_day day{floor<days>(at)};
+    const hh_mm_ss clock{at - floor<days>(at)};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02d", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()),
+                  static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
+}
+
+TEST(ReportLayouts, FlatDatedAndMixedFoldersGiveTheSameReport) {
+    const std::vector<MatchRows> matches = {
+        duel("20261215T203000", "Alpha_Ranked", true, 900.0f),
+        duel("20261215T210000", "Beta", false, 500.0f),
+        duel("20261216T093000", "Alpha_Ranked", true, 912.5f),
+        duel("20261216T100000", "Rumble: <Beta>", true, 510.0f), // a mode with forbidden bytes
+    };
+    for (const std::string layout : {"flat", "dated", "mixed"}) {
+        SCOPED_TRACE(layout);
+        TempDir folder;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            writeMatch(folder.path(), matches[i],
+                       layout == "dated" || (layout == "mixed" && i % 2));
+        }
+        // What else lives in a save folder is left alone.
+        writeFile(folder / "scorvane.log", "not a match\n");
+        std::filesystem::create_directories(folder / "2026-12-15/old.csv");
+
+        std::error_code error;
+        EXPECT_EQ(report::findMatchFiles(folder.path(), error).size(), matches.size());
+        const auto report = reportOf(folder.path());
+        EXPECT_EQ(report.files, matches.size());
+        EXPECT_EQ(report.skipped, 0u);
+        EXPECT_EQ(report.player, "Nova7");
+        ASSERT_EQ(report.modes.size(), 3u);
+        EXPECT_EQ(report.modes[0].mode, "Alpha_Ranked");
+        EXPECT_EQ(report.modes[0].matches, 2);
+        EXPECT_EQ(report.modes[1].mode, "Beta");
+        EXPECT_EQ(report.modes[2].mode, "Rumble: <Beta>"); // from the contents, not the name
+        ASSERT_EQ(report.days.size(), 2u);
+    }
+}
+
+TEST(ReportPlayer, TheGivenNameOrTheOneInTheMostFiles) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::string>> files; // the names in each file
+        std::optional<std::string> given;
+        std::string player;
+        std::string why;
+        int matches;
+    };
+    const std::string smith = "Smith, \"J\"";
+    const Case cases[] = {
+        {"the local player is in every file",
+         {{"Quill", "Nova7"}, {"Nova7", "Zed"}, {"Ava", "Nova7", "Quill"}},
+         {},
+         "Nova7",
+         "the name in the most match files: 3 of 3",
+         3},
+        {"a tie goes to the first name in byte order",
+         {{"Bravo", "alpha"}, {"alpha", "Bravo"}},
+         {},
+         "Bravo",
+         "2 of 2; tied with 1 other name, first in name order",
+         2},
+        {"files are counted, not rows",
+         {{"Bot", "Bot", "Nova7"}, {"Bot", "Bot", "Nova7"}, {"Nova7", "Quill"}},
+         {},
+         "Nova7",
+         "3 of 3",
+         3},
+        {"a formula-looking name is read back without its guard",
+         {{"-Zen", "Quill"}, {"Ava", "-Zen"}},
+         {},
+         "-Zen",
+         "2 of 2",
+         2},
+        {"a name with commas and quotes",
+         {{smith, "Quill"}, {"Ava", smith}},
+         {},
+         smith,
+         "2 of 2",
+         2},
+        {"a given name wins over a more frequent one",
+         {{"Nova7", "Quill"}, {"Nova7", "Ava"}, {"Nova7", "Quill"}},
+         "Quill",
+         "Quill",
+         "given with --player",
+         2},
+        {"a given name is compared as read back",
+         {{"-Zen", "Quill"}, {"-Zen", "Ava"}},
+         "-Zen",
+         "-Zen",
+         "given with --player",
+         2},
+        {"a given name in no file",
+         {{"Nova7", "Quill"}, {"Nova7", "Ava"}},
+         "Ghost",
+         "Ghost",
+         "given with --player",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            MatchRows match;
+            match.time = minutesLater(static_cast<int>(i) * 10);
+            for (const auto& name : c.files[i]) {
+                match.players.push_back(
+                    player(name, static_cast<std::int32_t>(match.players.size() % 2)));
+            }
+            writeMatch(folder.path(), match);
+        }
+        ReportOptions options;
+        options.player = c.given;
+        const auto report = reportOf(folder.path(), options);
+        EXPECT_EQ(report.player, c.player);
+        EXPECT_NE(report.why.find(c.why), std::string::npos) << report.why;
+        EXPECT_EQ(report.files, c.files.size()) << "files without the player count too";
+        int matches = 0;
+        for (const auto& mode : report.modes) {
+            matches += mode.matches;
+        }
+        EXPECT_EQ(matches, c.matches);
+    }
+}
+
+TEST(ReportStreaks, CountedInTimeOrderNotFileOrder) {
+    struct Case {
+        std::string results; // W or L per match, in time order
+        int longest;
+        int current;
+    };
+    const Case cases[] = {
+        {"W", 1, 1},        {"L", 0, -1},     {"WWW", 3, 3},    {"LLWL", 1, -1},
+        {"WWLWWWL", 3, -1}, {"LWWLWW", 2, 2}, {"WWWLL", 3, -2}, {"LLLWWWWLW", 4, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.results);
+        TempDir folder;
+        const int n = static_cast<int>(c.results.size());
+        for (std::size_t i = 0; i < c.results.size(); ++i) {
+            // Ninety minutes apart, so the run crosses midnight; named so that the folder
+            // lists them newest first.
+            const auto match = duel(minutesLater(static_cast<int>(i) * 90), "Alpha_Ranked",
+                                    c.results[i] == 'W', 900.0f + 12.5f * static_cast<float>(i));
+            writeFile(folder / ("match-" + std::to_string(99 - i) + ".csv"), matchFileBytes(match));
+        }
+        const auto report = reportOf(folder.path());
+        ASSERT_EQ(report.modes.size(), 1u);
+        const auto& mode = report.modes[0];
+        const int wins = static_cast<int>(std::count(c.results.begin(), c.results.end(), 'W'));
+        EXPECT_EQ(mode.matches, n);
+        EXPECT_EQ(mode.wins, wins);
+        EXPECT_EQ(mode.losses, n - wins);
+        EXPECT_DOUBLE_EQ(mode.winRate, static_cast<double>(wins) / n);
+        EXPECT_EQ(mode.longestWinStreak, c.longest);
+        EXPECT_EQ(mode.currentStreak, c.current);
+        EXPECT_EQ(mode.mmrFirst, 900.0);
+        EXPECT_EQ(mode.mmrLast, 900.0 + 12.5 * (n - 1));
+        EXPECT_EQ(mode.mmrChange, 12.5 * (n - 1));
+        ASSERT_EQ(mode.points.size(), static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < c.results.size(); ++i) {
+            EXPECT_EQ(mode.points[i].win, c.results[i] == 'W');
+        }
+    }
+}
+
+// Four matches over three days and two modes, and the window --since cuts from them.
+TEST(ReportDays, RatingChangeAndDaysFromTheSinceDateOn) {
+    TempDir folder;
+    writeMatch(folder.path(), duel("20261215T233000", "Alpha_Ranked", true, 900.0f), true);
+    writeMatch(folder.path(), duel("20261216T001000", "Alpha_Ranked", false, 890.5f), true);
+    writeMatch(folder.path(), duel("20261216T090000", "Beta", true, 500.0f));
+    writeMatch(folder.path(), duel("20261217T180000", "Alpha_Ranked", true, 912.457f));
+
+    struct Day {
+        std::string date;
+        int matches, wins, losses;
+    };
+    struct Case {
+        std::string since;
+        int alphaMatches;
+        double first, last, change;
+        int current;
+        std::vector<Day> days;
+    };
+    const Case cases[] = {
+        {"",
+         3,
+         900.0,
+         912.457,
+         12.457,
+         1,
+         {{"2026-12-15", 1, 1, 0}, {"2026-12-16", 2, 1, 1}, {"2026-12-17", 1, 1, 0}}},
+        {"2026-12-15",
+         3,
+         900.0,
+         912.457,
+         12.457,
+         1,
+         {{"2026-12-15", 1, 1, 0}, {"2026-12-16", 2, 1, 1}, {"2026-12-17", 1, 1, 0}}},
+        {"2026-12-16",
+         2,
+         890.5,
+         912.457,
+         21.957,
+         1,
+         {{"2026-12-16", 2, 1, 1}, {"2026-12-17", 1, 1, 0}}},
+        {"2026-12-17", 1, 912.457, 912.457, 0.0, 1, {{"2026-12-17", 1, 1, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.since);
+        const auto report =
+            reportOf(folder.path(), c.since.empty() ? ReportOptions{} : since(c.since));
+        EXPECT_EQ(report.files, 4u);
+        ASSERT_FALSE(report.modes.empty());
+        const auto& alpha = report.modes[0];
+        EXPECT_EQ(alpha.mode, "Alpha_Ranked");
+        EXPECT_EQ(alpha.matches, c.alphaMatches);
+        EXPECT_EQ(alpha.mmrFirst, c.first);
+        EXPECT_EQ(alpha.mmrLast, c.last);
+        EXPECT_EQ(alpha.mmrChange, c.change) << "no float noise in the difference";
+        EXPECT_EQ(alpha.currentStreak, c.current);
+        ASSERT_EQ(report.days.size(), c.days.size());
+        for (std::size_t i = 0; i < c.days.size(); ++i) {
+            const auto& day = report.days[i];
+            EXPECT_EQ(report::formatDate(day.date), c.days[i].date);
+            EXPECT_EQ(day.matches, c.days[i].matches) << c.days[i].date;
+            EXPECT_EQ(day.wins, c.days[i].wins) << c.days[i].date;
+            EXPECT_EQ(day.losses, c.days[i].losses) << c.days[i].date;
+        }
+    }
+
+    const auto after = reportOf(folder.path(), since("2026-12-18"));
+    EXPECT_EQ(after.player, "Nova7");
+    EXPECT_EQ(after.files, 4u);
+    EXPECT_TRUE(after.modes.empty());
+    EXPECT_TRUE(after.days.empty());
+}
+
+TEST(ReportDays, SinceChoosesAmongTheFilesItKeeps) {
+    // The local player renamed: five matches under the old name, then two under the new one.
+    TempDir folder;
+    for (int i = 0; i < 5; ++i) {
+        auto match = duel("2026120" + std::to_string(i + 1) + "T200000", "Beta", true, 500.0f);
+        match.players[0].name = "OldNova";
+        match.players[1].name = "Rival" + std::to_string(i);
+        writeMatch(folder.path(), match);
+    }
+    auto renamed = duel("20261210T200000", "Beta", true, 510.0f);
+    writeMatch(folder.path(), renamed);
+    renamed = duel("20261211T200000", "Beta", false, 505.0f);
+    renamed.players[1].name = "Ava";
+    writeMatch(folder.path(), renamed);
+
+    EXPECT_EQ(reportOf(folder.path()).player, "OldNova");
+    const auto recent = reportOf(folder.path(), since("2026-12-10"));
+    EXPECT_EQ(recent.player, "Nova7");
+    EXPECT_NE(recent.why.find("2 of 2 from 2026-12-10 on"), std::string::npos) << recent.why;
+    ASSERT_EQ(recent.modes.size(), 1u);
+    EXPECT_EQ(recent.modes[0].matches, 2);
+    EXPECT_EQ(recent.modes[0].mmrChange, -5.0);
+}
+
+TEST(ReportModes, SortedByNameWithPerMatchAverages) {
+    TempDir folder;
+    const auto match = [](std::string time, std::string mode, std::int32_t score,
+                          std::int32_t goals) {
+        auto made = duel(std::move(time), std::move(mode), true, 900.0f);
+        made.players[0].score = score;
+        made.players[0].goals = goals;
+        made.players[0].assists = goals * 2;
+        made.players[0].saves = 0;
+        made.players[0].shots = goals + 1;
+        return made;
+    };
+    writeMatch(folder.path(), match("20261215T100000", "beta", 100, 0));
+    writeMatch(folder.path(), match("20261215T110000", "Zeta_Ranked", 300, 1));
+    writeMatch(folder.path(), match("20261215T120000", "Alpha", 300, 1));
+    writeMatch(folder.path(), match("20261215T130000", "Zeta_Ranked", 451, 2));
+    writeMatch(folder.path(), match("20261215T140000", "Zeta_Ranked", 0, 0));
+
+    const auto report = reportOf(folder.path());
+    ASSERT_EQ(report.modes.size(), 3u);
+    EXPECT_EQ(report.modes[0].mode, "Alpha");
+    EXPECT_EQ(report.modes[1].mode, "Zeta_Ranked");
+    EXPECT_EQ(report.modes[2].mode, "beta");
+    const auto& zeta = report.modes[1];
+    EXPECT_DOUBLE_EQ(zeta.avgScore, 751.0 / 3);
+    EXPECT_DOUBLE_EQ(zeta.avgGoals, 1.0);
+    EXPECT_DOUBLE_EQ(zeta.avgAssists, 2.0);
+    EXPECT_DOUBLE_EQ(zeta.avgSaves, 0.0);
+    EXPECT_DOUBLE_EQ(zeta.avgShots, 2.0);
+}
+
+} // namespace
+} // namespace scorvane::test

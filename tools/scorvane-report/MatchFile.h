@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct csv_parser;
+
+namespace scorvane::report {
+
+// What a match file says of one player, besides the name.
+struct PlayerStats {
+    std::int32_t team = 0;
+    std::int32_t score = 0;
+    std::int32_t goals = 0;
+    std::int32_t assists = 0;
+    std::int32_t saves = 0;
+    std::int32_t shots = 0;
+    std::int32_t damage = 0;
+    std::int32_t mvp = 0;
+    std::int32_t teamScore = 0;
+    bool win = false;
+    double mmr = 0.0;
+};
+
+// One player's row, the name kept as a range of MatchFileParser's text.
+struct PlayerLine {
+    std::uint32_t nameOffset = 0;
+    std::uint32_t nameLength = 0;
+    PlayerStats stats;
+};
+
+// A match time YYYYMMDDThhmmss as the number YYYYMMDDhhmmss, so times and dates compare as
+// numbers; the date is time / 1000000.
+using MatchTime = std::uint64_t;
+
+// YYYYMMDDThhmmss with a real calendar date and clock time, or nothing.
+std::optional<MatchTime> parseMatchTime(std::string_view text);
+
+// A text cell as the player typed it: the plug-in puts a ' before a leading = + - @ tab CR or
+// LF so spreadsheets do not run it, and that one ' comes off again here.
+std::string_view unprefixed(std::string_view cell);
+
+// Reads match files as the plug-in writes them. One parser serves any number of files and
+// keeps its buffers between them, so a season of small files costs no allocations per row.
+class MatchFileParser {
+public:
+    MatchFileParser();
+    ~MatchFileParser();
+    MatchFileParser(const MatchFileParser&) = delete;
+    MatchFileParser& operator=(const MatchFileParser&) = delete;
+
+    // Nothing when the bytes are one match file, else why they are not. The results below
+    // stay valid until the next call.
+    std::optional<std::string> parse(std::string_view bytes);
+
+    MatchTime time() const { return time_; }
+    std::string_view mode() const { return mode_; }
+    const std::vector<PlayerLine>& players() const { return players_; }
+    std::string_view name(const PlayerLine& line) const {
+        return std::string_view(names_).substr(line.nameOffset, line.nameLength);
+    }
+
+private:
+    struct Callbacks;
+    void endRow();
+    void checkHeader();
+    void readPlayer();
+    void fail(std::string reason);
+
+    std::unique_ptr<csv_parser> csv_;
+    // The row being read: its fields' bytes back to back, and where each field ends.
+    std::string row_;
+    std::vector<std::size_t> fieldEnds_;
+    std::size_t rowNumber_ = 0;
+    std::optional<std::string> error_;
+
+    MatchTime time_ = 0;
+    std::string timeText_;
+    std::string mode_;
+    std::string names_;
+    std::vector<PlayerLine> players_;
+};
+
+} // namespace scorvane::report

@@ -1,0 +1,450 @@
+#include "Render.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <locale>
+#include <sstream>
+#include <vector>
+
+namespace scorvane::report {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+// The length of the well-formed UTF-8 sequence at text[at], or 0 when there is none.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // allowed second bytes: no overlong forms, no
+                                           // surrogates, nothing past U+10FFFF
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// C0 and C1 controls and DEL; a terminal acts on each of them.
+bool isControl(std::string_view text, std::size_t at, std::size_t length) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (length == 1) {
+        return lead < 0x20 || lead == 0x7F;
+    }
+    return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+}
+
+std::size_t displayWidth(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string fixed(double value, int decimals) {
+    std::array<char, 64> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value,
+                                      std::chars_format::fixed, decimals);
+    return std::string(text.data(), result.ptr);
+}
+
+// As the match files write ratings: the default stream format, six significant digits.
+std::string rating(double value) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return text.str();
+}
+
+std::string signedRating(double value) {
+    return (value > 0 ? "+" : "") + rating(value);
+}
+
+std::string percent(double rate) {
+    return fixed(rate * 100.0, 1) + "%";
+}
+
+std::string streak(int run) {
+    if (run == 0) {
+        return "-";
+    }
+    return (run > 0 ? "W" : "L") + std::to_string(std::abs(run));
+}
+
+std::string clockTime(MatchTime time) {
+    const auto date = static_cast<std::uint32_t>(time / 1000000);
+    const auto clock = time % 1000000;
+    const auto two = [](MatchTime n) {
+        return std::string{char('0' + n / 10), char('0' + n % 10)};
+    };
+    return formatDate(date) + " " + two(clock / 10000) + ":" + two(clock / 100 % 100) + ":" +
+           two(clock % 100);
+}
+
+// The plug-in writes an empty game mode when the game names no playlist.
+std::string modeName(const ModeSummary& mode) {
+    return mode.mode.empty() ? "(no game mode)" : mode.mode;
+}
+
+using Row = std::vector<std::string>;
+
+// Columns as wide as their widest cell; the first one left-aligned, numbers right-aligned.
+void appendTable(std::string& out, const Row& header, const std::vector<Row>& rows) {
+    std::vector<std::size_t> widths(header.size(), 0);
+    const auto measure = [&](const Row& row) {
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            widths[column] = std::max(widths[column], displayWidth(row[column]));
+        }
+    };
+    measure(header);
+    std::for_each(rows.begin(), rows.end(), measure);
+    const auto line = [&](const Row& row) {
+        std::string text;
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            const std::string pad(widths[column] - displayWidth(row[column]), ' ');
+            if (column > 0) {
+                text += "  ";
+            }
+            text += column == 0 ? row[column] + pad : pad + row[column];
+        }
+        while (!text.empty() && text.back() == ' ') {
+            text.pop_back();
+        }
+        out += text + "\n";
+    };
+    line(header);
+    for (const auto& row : rows) {
+        line(row);
+    }
+}
+
+const Row kModeHeader = {"Game mode", "Matches", "Wins",      "Losses",   "Win rate",
+                         "Best run",  "Streak",  "MMR first", "MMR last", "Change",
+                         "Score",     "Goals",   "Assists",   "Saves",    "Shots"};
+
+Row modeRow(const ModeSummary& mode, std::string name) {
+    return {std::move(name),
+            std::to_string(mode.matches),
+            std::to_string(mode.wins),
+            std::to_string(mode.losses),
+            percent(mode.winRate),
+            std::to_string(mode.longestWinStreak),
+            streak(mode.currentStreak),
+            rating(mode.mmrFirst),
+            rating(mode.mmrLast),
+            signedRating(mode.mmrChange),
+            fixed(mode.avgScore, 1),
+            fixed(mode.avgGoals, 2),
+            fixed(mode.avgAssists, 2),
+            fixed(mode.avgSaves, 2),
+            fixed(mode.avgShots, 2)};
+}
+
+constexpr std::string_view kAveragesNote =
+    "Best run: longest win streak. Score, Goals, Assists, Saves, Shots: per match.";
+
+const Row kDayHeader = {"Date", "Matches", "Wins", "Losses"};
+
+Row dayRow(const DaySummary& day) {
+    return {formatDate(day.date), std::to_string(day.matches), std::to_string(day.wins),
+            std::to_string(day.losses)};
+}
+
+std::string filesLine(const Report& report) {
+    std::string text = std::to_string(report.files) + " match file" +
+                       (report.files == 1 ? "" : "s") + " read, " + std::to_string(report.skipped) +
+                       " skipped";
+    if (report.since) {
+        text += "; matches from " + formatDate(*report.since) + " on";
+    }
+    return text;
+}
+
+// The rating over one game mode's matches, as an inline SVG line chart.
+void appendChart(std::string& out, const std::string& player, const ModeSummary& mode) {
+    constexpr double kWidth = 640, kHeight = 280;
+    constexpr double kLeft = 96, kRight = 24, kTop = 20, kBottom = 56;
+    constexpr double kPlotWidth = kWidth - kLeft - kRight, kPlotHeight = kHeight - kTop - kBottom;
+    const auto& points = mode.points;
+    const auto [lowest, highest] =
+        std::minmax_element(points.begin(), points.end(),
+                            [](const MatchPoint& a, const MatchPoint& b) { return a.mmr < b.mmr; });
+    const double low = lowest->mmr, high = highest->mmr;
+    // A flat rating still gets a drawable range; otherwise a margin keeps points off the edges.
+    const double margin =
+        high - low > 0 ? (high - low) * 0.08 : std::max(1.0, std::abs(low) * 0.01);
+    const double bottom = low - margin, top = high + margin;
+    constexpr double kInset = 12; // keeps the first and last point off the axes
+    const auto x = [&](std::size_t index) {
+        return points.size() == 1 ? kLeft + kPlotWidth / 2
+                                  : kLeft + kInset +
+                                        (kPlotWidth - 2 * kInset) * static_cast<double>(index) /
+                                            static_cast<double>(points.size() - 1);
+    };
+    const auto y = [&](double value) {
+        return kTop + (top - value) / (top - bottom) * kPlotHeight;
+    };
+    const auto at = [](double value) { return fixed(value, 1); };
+
+    const std::string title = "MMR of " + htmlText(player) + " in " + htmlText(modeName(mode)) +
+                              " over " + std::to_string(points.size()) + " match" +
+                              (points.size() == 1 ? "" : "es");
+    out += "<svg class=\"mmr-chart\" role=\"img\" aria-label=\"" + title + "\" viewBox=\"0 0 " +
+           at(kWidth) + " " + at(kHeight) + "\" width=\"" + at(kWidth) + "\" height=\"" +
+           at(kHeight) + "\">\n<title>" + title + "</title>\n";
+    out += "<rect class=\"plot\" x=\"" + at(kLeft) + "\" y=\"" + at(kTop) + "\" width=\"" +
+           at(kPlotWidth) + "\" height=\"" + at(kPlotHeight) + "\"/>\n";
+
+    // Rating ticks at the lowest and highest rating and halfway between.
+    const std::array<double, 3> ratingTicks = {low, (low + high) / 2, high};
+    for (std::size_t i = 0; i < ratingTicks.size(); ++i) {
+        if (i > 0 && ratingTicks[i] == ratingTicks[i - 1]) {
+            continue;
+        }
+        const auto tickY = at(y(ratingTicks[i]));
+        out += "<line class=\"grid\" x1=\"" + at(kLeft) + "\" y1=\"" + tickY + "\" x2=\"" +
+               at(kLeft + kPlotWidth) + "\" y2=\"" + tickY + "\"/>\n";
+        out += "<text class=\"tick\" x=\"" + at(kLeft - 8) + "\" y=\"" + tickY +
+               "\" text-anchor=\"end\" dominant-baseline=\"middle\">" + rating(ratingTicks[i]) +
+               "</text>\n";
+    }
+    // Match ticks at the first, the middle and the last match.
+    std::vector<std::size_t> matchTicks = {0, (points.size() - 1) / 2, points.size() - 1};
+    matchTicks.erase(std::unique(matchTicks.begin(), matchTicks.end()), matchTicks.end());
+    for (const auto index : matchTicks) {
+        out += "<text class=\"tick\" x=\"" + at(x(index)) + "\" y=\"" +
+               at(kTop + kPlotHeight + 18) + "\" text-anchor=\"middle\">" +
+               std::to_string(index + 1) + "</text>\n";
+    }
+    out += "<line class=\"axis\" x1=\"" + at(kLeft) + "\" y1=\"" + at(kTop + kPlotHeight) +
+           "\" x2=\"" + at(kLeft + kPlotWidth) + "\" y2=\"" + at(kTop + kPlotHeight) + "\"/>\n";
+    out += "<line class=\"axis\" x1=\"" + at(kLeft) + "\" y1=\"" + at(kTop) + "\" x2=\"" +
+           at(kLeft) + "\" y2=\"" + at(kTop + kPlotHeight) + "\"/>\n";
+    out += "<text class=\"axis-title\" x=\"" + at(kLeft + kPlotWidth / 2) + "\" y=\"" +
+           at(kHeight - 10) + "\" text-anchor=\"middle\">Match, in time order</text>\n";
+    out += "<text class=\"axis-title\" transform=\"rotate(-90)\" x=\"" +
+           at(-(kTop + kPlotHeight / 2)) + "\" y=\"20\" text-anchor=\"middle\">MMR</text>\n";
+
+    out += "<polyline class=\"line\" points=\"";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        out += (i > 0 ? " " : "") + at(x(i)) + "," + at(y(points[i].mmr));
+    }
+    out += "\"/>\n";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto& point = points[i];
+        const char* result = point.win ? "win" : "loss";
+        out += "<circle class=\"point " + std::string(result) + "\" cx=\"" + at(x(i)) + "\" cy=\"" +
+               at(y(point.mmr)) + "\" r=\"3.5\"><title>Match " + std::to_string(i + 1) + ", " +
+               clockTime(point.time) + ": " + result + ", MMR " + rating(point.mmr) +
+               "</title></circle>\n";
+    }
+    out += "</svg>\n";
+}
+
+void appendHtmlTable(std::string& out, const char* kind, const Row& header,
+                     const std::vector<Row>& rows) {
+    out += "<table class=\"" + std::string(kind) + "\">\n<thead><tr>";
+    for (const auto& cell : header) {
+        out += "<th scope=\"col\">" + htmlText(cell) + "</th>";
+    }
+    out += "</tr></thead>\n<tbody>\n";
+    for (const auto& row : rows) {
+        out += "<tr>";
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            out += column == 0 ? "<th scope=\"row\">" + htmlText(row[column]) + "</th>"
+                               : "<td>" + htmlText(row[column]) + "</td>";
+        }
+        out += "</tr>\n";
+    }
+    out += "</tbody>\n</table>\n";
+}
+
+constexpr std::string_view kStyle =
+    R"(body{font-family:system-ui,sans-serif;margin:2rem auto;max-width:84rem;padding:0 1rem;color:#1d2330;background:#fafbfc}
+h1{font-size:1.6rem}h2{font-size:1.2rem;margin-top:2rem}
+table{border-collapse:collapse;margin:.5rem 0;font-size:.92rem;font-variant-numeric:tabular-nums}
+th,td{padding:.3rem .5rem;border-bottom:1px solid #d8dde6;text-align:right;white-space:nowrap}
+thead th{background:#eef1f5}thead th:first-child{text-align:left}th[scope=row]{text-align:left;font-weight:600}
+.table-scroll{overflow-x:auto}
+.note{font-size:.9rem;color:#596273}
+figure{margin:1rem 0 2rem}figcaption{font-weight:600;margin-bottom:.3rem}
+.mmr-chart{max-width:100%;height:auto;background:#fff;border:1px solid #d8dde6}
+.mmr-chart .plot{fill:#fff}.mmr-chart .grid{stroke:#e4e8ee}.mmr-chart .axis{stroke:#596273}
+.mmr-chart .tick{font-size:12px;fill:#596273}.mmr-chart .axis-title{font-size:13px;fill:#1d2330}
+.mmr-chart .line{fill:none;stroke:#3b6fd4;stroke-width:2}
+.mmr-chart .point.win{fill:#2f8f4e}.mmr-chart .point.loss{fill:#c8413a}
+)";
+
+} // namespace
+
+std::string htmlText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8Length(text, at);
+        if (length == 0 || (isControl(text, at, length) && text[at] != '\t' && text[at] != '\n')) {
+            out += kReplacement;
+            at += length == 0 ? 1 : length;
+            continue;
+        }
+        switch (text[at]) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out.append(text, at, length);
+        }
+        at += length;
+    }
+    return out;
+}
+
+std::string terminalText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8Length(text, at);
+        if (length == 0 || isControl(text, at, length)) {
+            out += '?';
+            at += length == 0 ? 1 : length;
+            continue;
+        }
+        out.append(text, at, length);
+        at += length;
+    }
+    return out;
+}
+
+std::string renderTable(const Report& report) {
+    std::string out = "Player: " + terminalText(report.player) + " (" + terminalText(report.why) +
+                      ")\n" + filesLine(report) + "\n\n";
+    if (report.modes.empty()) {
+        return out + "No matches of " + terminalText(report.player) + ".\n";
+    }
+    std::vector<Row> modes;
+    for (const auto& mode : report.modes) {
+        modes.push_back(modeRow(mode, terminalText(modeName(mode))));
+    }
+    appendTable(out, kModeHeader, modes);
+    out += std::string(kAveragesNote) + "\n";
+    std::vector<Row> days;
+    for (const auto& day : report.days) {
+        days.push_back(dayRow(day));
+    }
+    out += "\n";
+    appendTable(out, kDayHeader, days);
+    return out;
+}
+
+std::string renderJson(const Report& report) {
+    // Ordered, so the keys read in a sensible order rather than alphabetically.
+    nlohmann::ordered_json out;
+    out["player"] = report.player;
+    out["player_reason"] = report.why;
+    out["files"] = report.files;
+    out["skipped"] = report.skipped;
+    out["modes"] = nlohmann::ordered_json::array();
+    for (const auto& mode : report.modes) {
+        out["modes"].push_back({{"mode", mode.mode},
+                                {"matches", mode.matches},
+                                {"wins", mode.wins},
+                                {"losses", mode.losses},
+                                {"win_rate", mode.winRate},
+                                {"longest_win_streak", mode.longestWinStreak},
+                                {"current_streak", mode.currentStreak},
+                                {"mmr_first", mode.mmrFirst},
+                                {"mmr_last", mode.mmrLast},
+                                {"mmr_change", mode.mmrChange},
+                                {"avg",
+                                 {{"score", mode.avgScore},
+                                  {"goals", mode.avgGoals},
+                                  {"assists", mode.avgAssists},
+                                  {"saves", mode.avgSaves},
+                                  {"shots", mode.avgShots}}}});
+    }
+    out["days"] = nlohmann::ordered_json::array();
+    for (const auto& day : report.days) {
+        out["days"].push_back({{"date", formatDate(day.date)},
+                               {"matches", day.matches},
+                               {"wins", day.wins},
+                               {"losses", day.losses}});
+    }
+    // Names are whatever bytes the game gave; broken UTF-8 becomes U+FFFD instead of failing.
+    return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string renderHtml(const Report& report) {
+    const auto player = htmlText(report.player);
+    std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    // Even a name that slipped past escaping could run or fetch nothing.
+    out += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+           "style-src 'unsafe-inline'\">\n";
+    out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    out += "<title>Scorvane report: " + player + "</title>\n<style>\n" + std::string(kStyle) +
+           "</style>\n</head>\n<body>\n<h1>Scorvane report</h1>\n";
+    out += "<p class=\"summary\">Player <strong class=\"player\">" + player + "</strong> (" +
+           htmlText(report.why) + ").<br>" + htmlText(filesLine(report)) + ".</p>\n";
+    if (report.modes.empty()) {
+        out += "<p>No matches of " + player + ".</p>\n";
+    } else {
+        std::vector<Row> modes;
+        for (const auto& mode : report.modes) {
+            modes.push_back(modeRow(mode, modeName(mode)));
+        }
+        out += "<h2>Game modes</h2>\n<div class=\"table-scroll\">\n";
+        appendHtmlTable(out, "modes", kModeHeader, modes);
+        out += "</div>\n<p class=\"note\">" + std::string(kAveragesNote) +
+               "</p>\n<h2>Rating over the matches</h2>\n";
+        for (const auto& mode : report.modes) {
+            out += "<figure class=\"chart\">\n<figcaption>" + htmlText(modeName(mode)) +
+                   "</figcaption>\n";
+            appendChart(out, report.player, mode);
+            out += "</figure>\n";
+        }
+        std::vector<Row> days;
+        for (const auto& day : report.days) {
+            days.push_back(dayRow(day));
+        }
+        out += "<h2>Days</h2>\n";
+        appendHtmlTable(out, "days", kDayHeader, days);
+    }
+    out += "</body>\n</html>\n";
+    return out;
+}
+
+} // namespace scorvane::report

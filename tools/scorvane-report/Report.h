@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Season.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scorvane::report {
+
+struct ReportOptions {
+    std::optional<std::string> player;
+    // YYYYMMDD: matches from this local date on.
+    std::optional<std::uint32_t> since;
+};
+
+// One match of the reported player, for the rating chart.
+struct MatchPoint {
+    MatchTime time = 0;
+    bool win = false;
+    double mmr = 0.0;
+};
+
+struct ModeSummary {
+    std::string mode;
+    int matches = 0;
+    int wins = 0;
+    int losses = 0;
+    double winRate = 0.0; // 0 to 1
+    int longestWinStreak = 0;
+    int currentStreak = 0; // wins in a row at the end, or minus the losses in a row
+    double mmrFirst = 0.0;
+    double mmrLast = 0.0;
+    double mmrChange = 0.0;
+    double avgScore = 0.0;
+    double avgGoals = 0.0;
+    double avgAssists = 0.0;
+    double avgSaves = 0.0;
+    double avgShots = 0.0;
+    std::vector<MatchPoint> points; // in time order
+};
+
+struct DaySummary {
+    std::uint32_t date = 0; // YYYYMMDD
+    int matches = 0;
+    int wins = 0;
+    int losses = 0;
+};
+
+struct Report {
+    std::string player;
+    std::string why; // how the player was picked, in words
+    std::size_t files = 0;
+    std::size_t skipped = 0;
+    std::optional<std::uint32_t> since;
+    std::vector<ModeSummary> modes; // by name
+    std::vector<DaySummary> days;   // by date
+};
+
+// The player given, or the name in the most files (from the since date on, when any file is);
+// ties go to the first name in byte order. Nothing when no file names anyone.
+std::optional<Report> buildReport(const Season& season, const ReportOptions& options);
+
+// YYYY-MM-DD with a real calendar date, as YYYYMMDD.
+std::optional<std::uint32_t> parseDate(std::string_view text);
+std::string formatDate(std::uint32_t date);
+
+} // namespace scorvane::report

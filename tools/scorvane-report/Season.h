@@ -1,0 +1,74 @@
+#pragma once
+
+#include "MatchFile.h"
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+namespace scorvane::report {
+
+struct SkippedFile {
+    std::filesystem::path path;
+    std::string reason;
+};
+
+struct SeasonFile {
+    std::filesystem::path path;
+    MatchTime time = 0;
+    std::uint32_t mode = 0;
+    std::uint32_t firstRow = 0;
+    std::uint32_t rowCount = 0;
+};
+
+struct SeasonRow {
+    std::uint32_t file = 0;
+    std::uint32_t name = 0;
+    PlayerStats stats;
+};
+
+// Every match file read so far, every row of every player in them, and the files that were
+// not match files. Names and game modes are stored once each and rows refer to them by number.
+class Season {
+public:
+    // Files past this size are not match files, whose rows number in the tens.
+    static constexpr std::size_t kLargestFile = 16 * 1024 * 1024;
+
+    // False, with the file kept among the skipped ones, when it is not a match file.
+    bool add(const std::filesystem::path& path, std::string_view bytes);
+    bool read(const std::filesystem::path& path);
+
+    const std::vector<SeasonFile>& files() const { return files_; }
+    const std::vector<SeasonRow>& rows() const { return rows_; }
+    const std::vector<SkippedFile>& skipped() const { return skipped_; }
+    std::size_t nameCount() const { return names_.texts.size(); }
+    std::string_view name(std::uint32_t id) const { return names_.texts[id]; }
+    std::string_view mode(std::uint32_t id) const { return modes_.texts[id]; }
+
+private:
+    struct Table {
+        std::deque<std::string> texts; // a deque: views into it stay valid as it grows
+        std::unordered_map<std::string_view, std::uint32_t> ids;
+        std::uint32_t id(std::string_view text);
+    };
+
+    MatchFileParser parser_;
+    std::string buffer_;
+    Table names_;
+    Table modes_;
+    std::vector<SeasonFile> files_;
+    std::vector<SeasonRow> rows_;
+    std::vector<SkippedFile> skipped_;
+};
+
+// Every .csv file below folder, in path order, in either folder layout the plug-in writes.
+// A listing cut short leaves error set and returns what was found.
+std::vector<std::filesystem::path> findMatchFiles(const std::filesystem::path& folder,
+                                                  std::error_code& error);
+
+} // namespace scorvane::report
