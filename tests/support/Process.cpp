@@ -6,11 +6,172 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#if defined(_WIN32)
+# ifndef NOMINMAX
+#  define NOMINMAX
+# endif
+# ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+# endif
+# include <windows.h>
+
+# include <cwchar>
+#else
+# include <fcntl.h>
+# include <sys/wait.h>
+# include <unistd.h>
+#endif
 
 namespace scorvane::test {
+
+#if defined(_WIN32)
+
+namespace {
+
+// Narrow texts in the tests are UTF-8, as std::filesystem gives paths here.
+std::wstring widen(const std::string& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(text.size());
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
+    return wide;
+}
+
+// Quoted so that the child's C runtime splits the command line back into this argument.
+std::wstring quoted(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring text = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes double only in front of a quote, and the quote itself is escaped.
+        text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        text += c;
+    }
+    text.append(backslashes * 2, L'\\');
+    text += L'"';
+    return text;
+}
+
+std::wstring nameOf(const std::wstring& entry) {
+    // Entries such as "=C:=C:\dir" keep the drive's current folder: their name starts with '='.
+    return entry.substr(0, entry.find(L'=', 1));
+}
+
+// This process's environment with each extra entry in place of one of the same name.
+std::wstring environmentBlock(const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::wstring> extra;
+    for (const auto& entry : extraEnvironment) {
+        extra.push_back(widen(entry));
+    }
+    std::wstring block;
+    wchar_t* current = GetEnvironmentStringsW();
+    for (const wchar_t* entry = current; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+        const std::wstring name = nameOf(entry);
+        bool replaced = false;
+        for (const auto& added : extra) {
+            replaced = replaced || _wcsicmp(nameOf(added).c_str(), name.c_str()) == 0;
+        }
+        if (!replaced) {
+            block.append(entry).push_back(L'\0');
+        }
+    }
+    FreeEnvironmentStringsW(current);
+    for (const auto& added : extra) {
+        block.append(added).push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    ~OwnedHandle() {
+        if (valid()) {
+            CloseHandle(handle_);
+        }
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// A file handle the child inherits as one of its standard streams.
+HANDLE openForChild(const std::wstring& path, DWORD access, DWORD creation) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                       creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDir,
+                         const std::vector<std::string>& extraEnvironment) {
+    TempDir capture;
+    const auto outPath = capture.path() / L"stdout";
+    const auto errPath = capture.path() / L"stderr";
+    ProcessResult result;
+    {
+        const OwnedHandle out(openForChild(outPath.wstring(), GENERIC_WRITE, CREATE_ALWAYS));
+        const OwnedHandle err(openForChild(errPath.wstring(), GENERIC_WRITE, CREATE_ALWAYS));
+        const OwnedHandle in(openForChild(L"NUL", GENERIC_READ, OPEN_EXISTING));
+        if (!out.valid() || !err.valid() || !in.valid()) {
+            throw std::runtime_error("cannot open the child's standard streams");
+        }
+
+        std::wstring commandLine;
+        for (const auto& argument : argv) {
+            commandLine += (commandLine.empty() ? L"" : L" ") + quoted(widen(argument));
+        }
+        std::wstring environment = environmentBlock(extraEnvironment);
+        const std::wstring folder = widen(workingDir);
+
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in.get();
+        startup.hStdOutput = out.get();
+        startup.hStdError = err.get();
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                            CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                            folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+            // As a shell reports a program it cannot start.
+            result.exitCode = 127;
+            result.err =
+                "cannot start " + argv.at(0) + ": error " + std::to_string(GetLastError()) + "\n";
+            return result;
+        }
+        const OwnedHandle child(process.hProcess);
+        CloseHandle(process.hThread);
+        DWORD exitCode = 0;
+        if (WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0 ||
+            !GetExitCodeProcess(child.get(), &exitCode)) {
+            throw std::runtime_error("waiting for " + argv.at(0) + " failed");
+        }
+        result.exitCode = static_cast<int>(exitCode);
+    } // the files are closed before they are read
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+#else
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDir,
                          const std::vector<std::string>& extraEnvironment) {
@@ -57,5 +218,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     result.err = readFile(errPath);
     return result;
 }
+
+#endif
 
 } // namespace scorvane::test
