@@ -40,16 +40,26 @@ std::string lastErrorText() {
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-    std::string text = length > 0 && buffer != nullptr ? std::string(buffer, length)
-                                                       : "error " + std::to_string(code);
+    std::string text = length > 0 && buffer != nullptr ? std::string(buffer, length) : "";
     if (buffer != nullptr) {
         LocalFree(buffer);
+    }
+    // The wording differs between Windows versions and Wine; the number does not.
+    const std::string number = "error " + std::to_string(code);
+    if (text.empty()) {
+        return number;
     }
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
                              text.back() == '.')) {
         text.pop_back();
     }
-    return text;
+    // Some texts have a place for the file ("%1 is not a valid Win32 application"); the caller
+    // names the path already.
+    const auto insert = text.find("%1");
+    if (insert != std::string::npos) {
+        text.replace(insert, 2, "the file");
+    }
+    return text + " (" + number + ")";
 }
 
 #else

@@ -94,7 +94,15 @@ TEST(SimHostLoader, FilesThatAreNoModuleNameThePathAndTheReason) {
     const struct {
         std::string path;
         std::string reason;
-    } cases[] = {{missing, "No such file"}, {text, "invalid ELF header"}};
+    } cases[] = {
+#if defined(_WIN32)
+        {missing, "(error 126)"}, // ERROR_MOD_NOT_FOUND
+        {text, "(error 193)"},    // ERROR_BAD_EXE_FORMAT
+#else
+        {missing, "No such file"},
+        {text, "invalid ELF header"},
+#endif
+    };
     for (const auto& c : cases) {
         Host host;
         const std::string message = loadErrorOf(c.path, host);
