@@ -38,7 +38,8 @@ TEST(ModuleExports, DescriptionRecordHoldsItsValuesAtTheirOffsets) {
     EXPECT_EQ(readAt<std::int32_t>(record, 0), 73);
     EXPECT_EQ(readAt<std::int32_t>(record, 4), 0);
     const std::string sourcePath = readAt<const char*>(record, 8);
-    EXPECT_TRUE(std::filesystem::path(sourcePath).is_absolute()) << sourcePath;
+    // Rooted, not absolute: a cross build names a Unix path, which has no drive on Windows.
+    EXPECT_TRUE(std::filesystem::path(sourcePath).has_root_directory()) << sourcePath;
     EXPECT_EQ(std::filesystem::path(sourcePath).filename(), "ScorvanePlugin.cpp");
     EXPECT_STREQ(readAt<const char*>(record, 16), "ScorvanePlugin");
     EXPECT_STREQ(readAt<const char*>(record, 24), "Scorvane Plugin");

@@ -18,9 +18,31 @@ namespace {
 
 const std::string usageLine = "usage: scorvane-host [-C DIR] [--plugin PATH] SCENARIO.json";
 
+// Text-mode output on Windows ends every line with CR LF. Checked, then read as LF alone, so the
+// expectations below hold on every platform.
+std::string lineEndsChecked(const std::string& text) {
+#if defined(_WIN32)
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            ADD_FAILURE() << "a line ends in LF alone: " << testing::PrintToString(text);
+        }
+        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') {
+            lines += text[i];
+        }
+    }
+    return lines;
+#else
+    return text;
+#endif
+}
+
 ProcessResult host(std::vector<std::string> args, const std::string& workingDir) {
     args.insert(args.begin(), SCORVANE_HOST_PROGRAM);
-    return runProcess(args, workingDir);
+    auto run = runProcess(args, workingDir);
+    run.out = lineEndsChecked(run.out);
+    run.err = lineEndsChecked(run.err);
+    return run;
 }
 
 // The example of the scenario format: one recorded match, then a match end with no game.
