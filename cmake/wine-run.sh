@@ -1,0 +1,29 @@
+#!/bin/sh
+# Runs a Windows program under Wine, in a Wine prefix of the build's own, made on first use.
+# Usage: wine-run.sh PREFIX PROGRAM [ARGUMENT...]
+set -eu
+prefix=$1
+shift
+wine_dir=${SCORVANE_WINE_DIR:-/usr/lib/wine}
+
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko: their installers would ask on the first start.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Tests start in parallel: the first one makes the prefix while the others wait for it.
+if [ ! -e "$prefix/.ready" ]; then
+    mkdir -p "$(dirname "$prefix")"
+    (
+        flock 9
+        if [ ! -e "$prefix/.ready" ]; then
+            rm -rf "$prefix"
+            "$wine_dir/wine64" wineboot -i >/dev/null 2>&1
+            # The registry reaches the disk only when the server stops.
+            "$wine_dir/wineserver64" -w
+            touch "$prefix/.ready"
+        fi
+    ) 9>"$prefix.lock"
+fi
+
+exec "$wine_dir/wine64" "$@"
