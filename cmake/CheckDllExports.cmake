@@ -1,0 +1,42 @@
+# Fails unless a module DLL exports each name under exactly that name (no decoration, no
+# ordinal only), and needs no MinGW runtime DLL beside it.
+# cmake -DOBJDUMP=... -DMODULE=... -DNAMES=a;b;c -P CheckDllExports.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${MODULE} failed")
+endif()
+
+# The export table's names follow its "[Ordinal/Name Pointer] Table" heading, one a line.
+string(FIND "${dump}" "[Ordinal/Name Pointer] Table" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "${MODULE} has no export name table")
+endif()
+string(SUBSTRING "${dump}" ${start} -1 table)
+string(FIND "${table}" "\n\n" end)
+string(SUBSTRING "${table}" 0 ${end} table)
+string(REGEX MATCHALL "\n[\t ]*\\[ *[0-9]+\\] [^\n]*" rows "${table}")
+set(exported "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^\n[\t ]*\\[ *[0-9]+\\] " "" name "${row}")
+  list(APPEND exported "${name}")
+endforeach()
+
+set(missing "")
+foreach(name IN LISTS NAMES)
+  if(NOT name IN_LIST exported)
+    list(APPEND missing ${name})
+  endif()
+endforeach()
+if(missing)
+  list(JOIN exported " " shown)
+  message(FATAL_ERROR "${MODULE} does not export: ${missing} (it exports: ${shown})")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]*" imports "${dump}")
+foreach(import IN LISTS imports)
+  if(import MATCHES "lib(stdc\\+\\+|gcc_s|winpthread)[^\n]*\\.dll")
+    message(FATAL_ERROR "${MODULE} needs a MinGW runtime DLL beside it: ${import}")
+  endif()
+endforeach()
+message(STATUS "${MODULE} exports ${NAMES}")
