@@ -11,7 +11,8 @@ for group in "${groups[@]}"; do
   case "$group" in
     native) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev clang-format faketime
             libcsv-dev chromium) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine64 binutils-mingw-w64-x86-64) ;;
+    windows) packages+=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
+                        libgtest-dev nlohmann-json3-dev) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
