@@ -138,6 +138,10 @@ void Host::setConsoleSink(std::function<void(const std::string&)> sink) {
     state_->sink = std::move(sink);
 }
 
+void Host::clearConsole() {
+    state_->console.clear();
+}
+
 void Host::restoreSetting(const std::string& name, const std::string& value) {
     state_->restored[name] = value;
 }

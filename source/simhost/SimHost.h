@@ -52,6 +52,8 @@ public:
     // Console: every line a module logged, in order; the sink, if set, sees each as it comes.
     const std::vector<std::string>& console() const;
     void setConsoleSink(std::function<void(const std::string&)> sink);
+    // Forgets the lines kept so far, so a long session's console does not weigh on its memory.
+    void clearConsole();
 
     // Settings. A restored value is taken by a variable registered later under that name.
     void restoreSetting(const std::string& name, const std::string& value);
