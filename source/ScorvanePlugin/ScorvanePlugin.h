@@ -8,7 +8,7 @@
 #include <string>
 
 // Records every online match that ends into one CSV file: a header and a row per player.
-class ScorvanePlugin : public BakkesMod::Plugin::BakkesModPlugin {
+class ScorvanePlugin final : public BakkesMod::Plugin::BakkesModPlugin {
 public:
     void onLoad() override;
     void onUnload() override;
