@@ -16,6 +16,13 @@ for preset in default asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
+# The match-end fuzz target (clang, libFuzzer, ASan + UBSan): a bounded run from the seeds.
+echo "== fuzz build"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+echo "== fuzz run (about a minute)"
+ctest --preset fuzz
+
 start=$SECONDS
 scripts/install-deps.sh windows
 echo "== windows build"
