@@ -28,5 +28,8 @@ std::string playerKey(std::uint64_t id);
 // digits.
 std::string formatRow(std::string_view timestamp, std::string_view gameMode,
                       const PlayerRecord& record, bool win);
+// The same row, added to the end of out.
+void appendRow(std::string& out, std::string_view timestamp, std::string_view gameMode,
+               const PlayerRecord& record, bool win);
 
 } // namespace scorvane

@@ -1,8 +1,7 @@
 #include "ScorvanePlugin.h"
 
-#include <iomanip>
-#include <locale>
-#include <sstream>
+#include <ctime>
+#include <string>
 
 std::string ScorvanePlugin::formatLocalTime(std::string pattern, std::time_t when) {
     std::tm local{};
@@ -19,8 +18,9 @@ std::string ScorvanePlugin::formatLocalTime(std::string pattern, std::time_t whe
         gmtime_r(&when, &local);
 #endif
     }
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::put_time(&local, pattern.c_str());
-    return text.str();
+    // strftime straight into a buffer: a stream costs more than the rest of the stamp. The
+    // patterns used are all digits, which no locale changes.
+    char text[128];
+    const std::size_t length = std::strftime(text, sizeof text, pattern.c_str(), &local);
+    return std::string(text, length);
 }

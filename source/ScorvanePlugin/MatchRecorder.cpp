@@ -5,8 +5,7 @@
 #include "Settings.h"
 
 #include <fstream>
-#include <locale>
-#include <sstream>
+#include <string>
 
 namespace {
 
@@ -63,22 +62,21 @@ bool ScorvanePlugin::recordMatch() {
         createDirectory(savePath + modeFolder);
         outputPath += modeFolder;
     }
-    std::ostringstream fileName;
-    fileName.imbue(std::locale::classic());
-    fileName << timestamp << '_' << gameModeInPath << '_' << result << '_' << ownScore << '-'
-             << opponentScore << ".csv";
-    outputPath += fileName.str();
+    outputPath += timestamp + '_' + gameModeInPath + '_' + result + '_' + std::to_string(ownScore) +
+                  '-' + std::to_string(opponentScore) + ".csv";
 
     std::ofstream file(outputPath);
     file << scorvane::kCsvHeader << '\n';
-    const scorvane::PlayerTable table = collectPlayers(teams, game.GetPRIs());
-    for (const auto& [key, records] : table) {
-        for (const auto& record : records) {
-            const TeamWrapper winner = game.GetWinningTeam();
-            const bool win = !winner.IsNull() && record.team == winner.GetTeamNum();
-            file << scorvane::formatRow(timestamp, gameMode, record, win);
-        }
-    }
+    const scorvane::PlayerTable players = collectPlayers(teams, game.GetPRIs());
+    const TeamWrapper winner = game.GetWinningTeam();
+    const int winningTeam = winner.IsNull() ? -1 : winner.GetTeamNum();
+    // Every row in one text and one write.
+    std::string rows;
+    rows.reserve(players.size() * (timestamp.size() + gameMode.size() + 96));
+    players.forEachRow([&](const scorvane::PlayerRecord& record) {
+        scorvane::appendRow(rows, timestamp, gameMode, record, record.team == winningTeam);
+    });
+    file << rows;
     file.close();
     if (file.fail()) {
         cvarManagerRef->log("CSV file could not be written: " + outputPath);

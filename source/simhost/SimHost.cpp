@@ -2,8 +2,11 @@
 
 #include "SimHostState.h"
 
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
@@ -48,15 +51,21 @@ HostObject::~HostObject() {
     auto& r = registry();
     const std::lock_guard lock(r.mutex);
     r.objects.erase(address());
+    removals.fetch_add(1, std::memory_order_release);
 }
 
-HostObject* findObject(std::uintptr_t address, Kind kind) {
+// Constant-initialized: there before any object.
+constinit std::atomic<std::uint64_t> removals{0};
+SCORVANE_FAST_TLS thread_local std::array<Remembered, kKinds> remembered;
+
+HostObject* lookUp(std::uintptr_t address, Kind kind, Remembered& last) {
     auto& r = registry();
     const std::lock_guard lock(r.mutex);
     const auto found = r.objects.find(address);
     if (found == r.objects.end() || found->second->kind() != kind) {
         return nullptr;
     }
+    last = {address, removals.load(std::memory_order_relaxed), found->second};
     return found->second;
 }
 
@@ -109,7 +118,10 @@ PlayerObject& GameObject::player(std::size_t index) {
         latestCopy_.resize(index + 1, nullptr);
     }
     PlayerObject*& latest = latestCopy_[index];
-    if (latest == nullptr || !sameFigures(latest->data, current)) {
+    // Only onPlayerCount changes the list; without it a copy, once made, stays current.
+    const bool upToDate =
+        latest != nullptr && (!match.onPlayerCount || sameFigures(latest->data, current));
+    if (!upToDate) {
         copies_.push_back(std::make_unique<PlayerObject>(current));
         latest = copies_.back().get();
     }

@@ -6,6 +6,7 @@
 
 #include "ObjectWrapper.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -53,8 +54,40 @@ private:
     Kind kind_;
 };
 
+// The simulated host is linked into its programs, never loaded later, so its thread-local data
+// can sit in the static block and be reached without a call.
+#if defined(__ELF__)
+# define SCORVANE_FAST_TLS __attribute__((tls_model("initial-exec")))
+#else
+# define SCORVANE_FAST_TLS
+#endif
+
+// A module asks many questions of the same few objects in a row. The last object found of each
+// kind is remembered, and trusted only while no object has gone since: an address can name
+// another object only after the first is gone. This keeps the lock and the table out of most
+// questions, as a real host has neither.
+struct Remembered {
+    std::uintptr_t address = 0;
+    std::uint64_t removals = 0;
+    HostObject* object = nullptr;
+};
+inline constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::Ratings) + 1;
+extern SCORVANE_FAST_TLS thread_local std::array<Remembered, kKinds> remembered;
+// Objects gone so far; changed under the registry's lock.
+extern std::atomic<std::uint64_t> removals;
+
+// The registry's answer, remembered in last.
+HostObject* lookUp(std::uintptr_t address, Kind kind, Remembered& last);
+
 // nullptr unless a live object of that kind sits at the address.
-HostObject* findObject(std::uintptr_t address, Kind kind);
+inline HostObject* findObject(std::uintptr_t address, Kind kind) {
+    Remembered& last = remembered[static_cast<std::size_t>(kind)];
+    if (last.object != nullptr && last.address == address &&
+        last.removals == removals.load(std::memory_order_acquire)) {
+        return last.object;
+    }
+    return lookUp(address, kind, last);
+}
 
 template <Kind K> struct Object : HostObject {
     static constexpr Kind kind = K;
