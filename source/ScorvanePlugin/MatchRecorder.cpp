@@ -68,13 +68,14 @@ bool ScorvanePlugin::recordMatch() {
     std::ofstream file(outputPath);
     file << scorvane::kCsvHeader << '\n';
     const scorvane::PlayerTable players = collectPlayers(teams, game.GetPRIs());
-    const TeamWrapper winner = game.GetWinningTeam();
-    const int winningTeam = winner.IsNull() ? -1 : winner.GetTeamNum();
     // Every row in one text and one write.
     std::string rows;
     rows.reserve(players.size() * (timestamp.size() + gameMode.size() + 96));
     players.forEachRow([&](const scorvane::PlayerRecord& record) {
-        scorvane::appendRow(rows, timestamp, gameMode, record, record.team == winningTeam);
+        // The winner is asked for every row; a game without one has no winning row.
+        const TeamWrapper winner = game.GetWinningTeam();
+        const bool win = !winner.IsNull() && record.team == winner.GetTeamNum();
+        scorvane::appendRow(rows, timestamp, gameMode, record, win);
     });
     file << rows;
     file.close();
