@@ -26,4 +26,8 @@ if [ ! -e "$prefix/.ready" ]; then
     ) 9>"$prefix.lock"
 fi
 
+# One server for the whole run: by default it stops as its last program ends, and a program
+# starting at that moment loses its connection ("recvmsg: Connection reset by peer").
+"$wine_dir/wineserver64" -p30 </dev/null >/dev/null 2>&1 || true
+
 exec "$wine_dir/wine64" "$@"
