@@ -61,7 +61,7 @@ TEST(MatchFile, ReadsNamesBackAsTyped) {
         {"@home", ""},
         {"\tTab", ""},
         {"\nLF", "\r\nLF"},
-        {" spaced ", ""}, // libcsv trims these unless told not to
+        {" spaced ", ""}, // kept, not trimmed
         {"trailing\t", ""},
         {"'quoted'", ""}, // an apostrophe the player typed stays
         {"'", ""},
@@ -97,7 +97,9 @@ TEST(MatchFile, TellsWhyAFileIsNotAMatchFile) {
         {"", "empty file"},
         {"\n\r\n", "empty file"},
         {"Date,Mode,Player,Result\n2026-12-15,Alpha,Nova7,W\n", "not a match file"},
-        {"\xEF\xBB\xBF" + kHeader + nova, "not a match file"}, // saved again by a spreadsheet
+        {"\xEF\xBB\xBF" + kHeader + nova, ""}, // saved again by a spreadsheet as CSV UTF-8
+        {kHeader + "\xEF\xBB\xBF" + nova, "Timestamp \"\xEF\xBB\xBF"
+                                          "20261215T203000\""},
         {"Timestamp,Game mode,Team,Player\n", "not a match file"},
         {"timestamp" + kHeader.substr(9) + nova, "not a match file"},
         {kHeader + "20261215T203000,Alpha_Ranked,0,\"Nova7,452,2,1,3,5,1,1,3,1,912.457\n",
@@ -111,6 +113,8 @@ TEST(MatchFile, TellsWhyAFileIsNotAMatchFile) {
         {kHeader + nova + "20261215T203000,Alpha_Ranked,1,Quill,1,1,1,1,1,1,0,1,0,900,extra\n",
          "row 3 has 15 fields, expected 14"},
         {kHeader + nova + "\n", ""}, // a blank line is no row
+        {"\r\n" + kHeader + "\n" + nova + "\n" + nova.substr(0, 20),
+         "row 6 has 2 fields, expected 14"},
         {kHeader + "20261215T203000,Alpha_Ranked,0,Nova7,4x,2,1,3,5,1,1,3,1,912\n",
          "row 2: Score \"4x\" is not a whole number"},
         {kHeader + "20261215T203000,Alpha_Ranked,0,Nova7,1,2,1,3,5,1,1,99999999999,1,912\n",

@@ -1,12 +1,9 @@
 #include "MatchFile.h"
 
-#include <csv.h>
-
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <new>
 
 namespace scorvane::report {
 namespace {
@@ -31,16 +28,6 @@ enum Column : std::size_t {
     kWin,
     kMmr,
 };
-
-constexpr unsigned char kOptions = CSV_STRICT | CSV_STRICT_FINI;
-
-// A file that is not ours is given up on at its first fault, so it is read in slices.
-constexpr std::size_t kSlice = 64 * 1024;
-
-// Left alone, libcsv trims spaces and tabs around unquoted cells, and names may hold both.
-int noSpace(unsigned char) {
-    return 0;
-}
 
 std::optional<std::int32_t> parseInt(std::string_view text) {
     std::int32_t value = 0;
@@ -110,127 +97,77 @@ std::string_view unprefixed(std::string_view cell) {
     return cell;
 }
 
-struct MatchFileParser::Callbacks {
-    static void field(void* bytes, std::size_t size, void* self) {
-        auto& parser = *static_cast<MatchFileParser*>(self);
-        if (size > 0) {
-            parser.row_.append(static_cast<const char*>(bytes), size);
-        }
-        parser.fieldEnds_.push_back(parser.row_.size());
-    }
-    static void row(int, void* self) { static_cast<MatchFileParser*>(self)->endRow(); }
-};
-
-MatchFileParser::MatchFileParser() : csv_(std::make_unique<csv_parser>()) {
-    if (csv_init(csv_.get(), kOptions) != 0) {
-        throw std::bad_alloc();
-    }
-    csv_set_space_func(csv_.get(), noSpace);
-}
-
-MatchFileParser::~MatchFileParser() {
-    csv_free(csv_.get());
-}
-
 std::optional<std::string> MatchFileParser::parse(std::string_view bytes) {
-    row_.clear();
-    fieldEnds_.clear();
-    rowNumber_ = 0;
-    error_.reset();
     time_ = 0;
     timeText_.clear();
     mode_.clear();
     names_.clear();
     players_.clear();
+    firstPlayerRow_ = 0;
 
-    for (std::size_t at = 0; at < bytes.size() && !error_; at += kSlice) {
-        const auto slice = bytes.substr(at, kSlice);
-        if (csv_parse(csv_.get(), slice.data(), slice.size(), Callbacks::field, Callbacks::row,
-                      this) != slice.size() &&
-            !error_) {
-            fail(csv_error(csv_.get()) == CSV_EPARSE
-                     ? "broken quoting in row " + std::to_string(rowNumber_ + 1)
-                     : std::string(csv_strerror(csv_error(csv_.get()))));
+    csv_.start(bytes);
+    bool header = false;
+    while (csv_.next()) {
+        // Blank lines carry nothing; an editor may leave one at the end.
+        if (csv_.blank()) {
+            continue;
+        }
+        if (!header) {
+            if (!isHeader()) {
+                return "not a match file: the first line is not the match file header";
+            }
+            header = true;
+        } else if (auto reason = readPlayer()) {
+            return reason;
         }
     }
-    if (!error_ && csv_fini(csv_.get(), Callbacks::field, Callbacks::row, this) != 0) {
-        fail("broken quoting in row " + std::to_string(rowNumber_ + 1) +
-             ": a quoted cell never ends");
+    if (csv_.error()) {
+        return csv_.error();
     }
-    if (error_) {
-        // A parser stopped mid-row or mid-cell starts the next file afresh.
-        csv_free(csv_.get());
-        if (csv_init(csv_.get(), kOptions) != 0) {
-            throw std::bad_alloc();
-        }
-        csv_set_space_func(csv_.get(), noSpace);
-        return error_;
-    }
-    if (rowNumber_ == 0) {
+    if (!header) {
         return "empty file";
     }
     return std::nullopt;
 }
 
-void MatchFileParser::fail(std::string reason) {
-    if (!error_) {
-        error_ = std::move(reason);
+bool MatchFileParser::isHeader() const {
+    if (csv_.size() != kHeader.size()) {
+        return false;
     }
-}
-
-void MatchFileParser::endRow() {
-    ++rowNumber_;
-    if (!error_) {
-        if (rowNumber_ == 1) {
-            checkHeader();
-        } else {
-            readPlayer();
+    for (std::size_t i = 0; i < kHeader.size(); ++i) {
+        if (csv_.field(i) != kHeader[i]) {
+            return false;
         }
     }
-    row_.clear();
-    fieldEnds_.clear();
+    return true;
 }
 
-void MatchFileParser::checkHeader() {
-    bool same = fieldEnds_.size() == kHeader.size();
-    for (std::size_t i = 0, start = 0; same && i < kHeader.size(); start = fieldEnds_[i++]) {
-        same = std::string_view(row_).substr(start, fieldEnds_[i] - start) == kHeader[i];
+std::optional<std::string> MatchFileParser::readPlayer() {
+    const auto where = [this] { return "row " + std::to_string(csv_.record()); };
+    if (csv_.size() != kHeader.size()) {
+        return where() + " has " + std::to_string(csv_.size()) + " fields, expected " +
+               std::to_string(kHeader.size());
     }
-    if (!same) {
-        fail("not a match file: the first line is not the match file header");
-    }
-}
-
-void MatchFileParser::readPlayer() {
-    const auto where = [this] { return "row " + std::to_string(rowNumber_); };
-    if (fieldEnds_.size() != kHeader.size()) {
-        fail(where() + " has " + std::to_string(fieldEnds_.size()) + " fields, expected " +
-             std::to_string(kHeader.size()));
-        return;
-    }
-    const auto field = [this](std::size_t column) {
-        const std::size_t start = column == 0 ? 0 : fieldEnds_[column - 1];
-        return std::string_view(row_).substr(start, fieldEnds_[column] - start);
-    };
+    const auto field = [this](std::size_t column) { return csv_.field(column); };
 
     // Every row of one file is one match: one time and one game mode.
     const auto timeText = field(kTimestamp);
     const auto mode = unprefixed(field(kGameMode));
-    if (rowNumber_ == 2) {
+    if (firstPlayerRow_ == 0) {
         const auto time = parseMatchTime(timeText);
         if (!time) {
-            fail(where() + ": Timestamp " + shown(timeText) + " is not YYYYMMDDThhmmss");
-            return;
+            return where() + ": Timestamp " + shown(timeText) + " is not YYYYMMDDThhmmss";
         }
+        firstPlayerRow_ = csv_.record();
         time_ = *time;
         timeText_ = timeText;
         mode_ = mode;
     } else if (timeText != timeText_) {
-        fail(where() + ": Timestamp " + shown(timeText) + " differs from row 2");
-        return;
+        return where() + ": Timestamp " + shown(timeText) + " differs from row " +
+               std::to_string(firstPlayerRow_);
     } else if (mode != mode_) {
-        fail(where() + ": Game mode " + shown(mode) + " differs from row 2");
-        return;
+        return where() + ": Game mode " + shown(mode) + " differs from row " +
+               std::to_string(firstPlayerRow_);
     }
 
     PlayerLine line;
@@ -244,22 +181,19 @@ void MatchFileParser::readPlayer() {
     for (const auto& [column, member] : counts) {
         const auto value = parseInt(field(column));
         if (!value) {
-            fail(where() + ": " + std::string(kHeader[column]) + " " + shown(field(column)) +
-                 " is not a whole number");
-            return;
+            return where() + ": " + std::string(kHeader[column]) + " " + shown(field(column)) +
+                   " is not a whole number";
         }
         line.stats.*member = *value;
     }
     const auto win = field(kWin);
     if (win != "0" && win != "1") {
-        fail(where() + ": Win " + shown(win) + " is not 0 or 1");
-        return;
+        return where() + ": Win " + shown(win) + " is not 0 or 1";
     }
     line.stats.win = win == "1";
     const auto rating = parseRating(field(kMmr));
     if (!rating) {
-        fail(where() + ": MMR " + shown(field(kMmr)) + " is not a number");
-        return;
+        return where() + ": MMR " + shown(field(kMmr)) + " is not a number";
     }
     line.stats.mmr = *rating;
 
@@ -268,6 +202,7 @@ void MatchFileParser::readPlayer() {
     line.nameLength = static_cast<std::uint32_t>(name.size());
     names_ += name;
     players_.push_back(line);
+    return std::nullopt;
 }
 
 } // namespace scorvane::report

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "CsvReader.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct csv_parser;
 
 namespace scorvane::report {
 
@@ -49,11 +48,6 @@ std::string_view unprefixed(std::string_view cell);
 // keeps its buffers between them, so a season of small files costs no allocations per row.
 class MatchFileParser {
 public:
-    MatchFileParser();
-    ~MatchFileParser();
-    MatchFileParser(const MatchFileParser&) = delete;
-    MatchFileParser& operator=(const MatchFileParser&) = delete;
-
     // Nothing when the bytes are one match file, else why they are not. The results below
     // stay valid until the next call.
     std::optional<std::string> parse(std::string_view bytes);
@@ -66,18 +60,11 @@ public:
     }
 
 private:
-    struct Callbacks;
-    void endRow();
-    void checkHeader();
-    void readPlayer();
-    void fail(std::string reason);
+    bool isHeader() const;
+    std::optional<std::string> readPlayer();
 
-    std::unique_ptr<csv_parser> csv_;
-    // The row being read: its fields' bytes back to back, and where each field ends.
-    std::string row_;
-    std::vector<std::size_t> fieldEnds_;
-    std::size_t rowNumber_ = 0;
-    std::optional<std::string> error_;
+    CsvReader csv_;
+    std::size_t firstPlayerRow_ = 0;
 
     MatchTime time_ = 0;
     std::string timeText_;
