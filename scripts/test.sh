@@ -16,11 +16,12 @@ for preset in default asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-# The match-end fuzz target (clang, libFuzzer, ASan + UBSan): a bounded run from the seeds.
+# The fuzz targets (clang, libFuzzer, ASan + UBSan), the match end and the report's CSV reader
+# against libcsv: a bounded run of each from its seeds.
 echo "== fuzz build"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-echo "== fuzz run (about a minute)"
+echo "== fuzz runs (about two minutes)"
 ctest --preset fuzz
 
 start=$SECONDS
