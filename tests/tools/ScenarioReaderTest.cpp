@@ -81,7 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"number beyond a double", R"({"steps": [], "x": 1e400})",
                 "match.json: line 1, column 20: number overflow parsing '1e400'"},
         BadCase{"key written twice", R"({"steps": [{"set": {"a": "1", "a": "2"}}]})",
-                R"(match.json: steps[0].set: the key "a" is written twice)"}));
+                R"(match.json: steps[0].set: the key "a" is written twice)"},
+        BadCase{"key written twice at the top", R"({"steps": [], "settings": {}, "steps": []})",
+                R"(match.json: top level: the key "steps" is written twice)"},
+        BadCase{"key written twice below an odd name",
+                R"({"steps": [], "x y": [{}, {"z": {"id": 1, "id": 2}}]})",
+                R"(match.json: ["x y"][1].z: the key "id" is written twice)"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Structure, ScenarioReaderFault,
@@ -287,6 +292,14 @@ TEST(ScenarioReader, ReadsEveryMemberAndKeepsWrittenOrder) {
     EXPECT_FALSE(std::get<MatchEndStep>(scenario.steps[2]).match.has_value());
     EXPECT_EQ(std::get<SetStep>(scenario.steps[3]).values,
               (Values{{"zeta", "1"}, {"alpha", ""}, {"mid", "x y"}}));
+}
+
+TEST(ScenarioReader, BracketsInsideTextAreNotNesting) {
+    const std::string brackets = std::string(100, '[') + std::string(100, '{');
+    const auto scenario =
+        readScenario("match.json", withPlayer(R"("name": "\")" + brackets + R"(")"));
+    EXPECT_EQ(matchOf(scenario, 0).players.at(0).name, "\"" + brackets)
+        << "an escaped quote does not end the text";
 }
 
 TEST(ScenarioReader, FileFaultsNameTheFileAsGiven) {

@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 namespace scorvane::tool {
 namespace {
@@ -53,8 +55,52 @@ std::string oversizedIntegerText(const Json& value) {
     return {bytes.begin(), bytes.end()};
 }
 
+// The parser counts bytes read, the offending one included; editors count characters.
+std::string lineAndColumn(const std::string& text, std::size_t bytesRead) {
+    const std::size_t end = std::min(bytesRead > 0 ? bytesRead - 1 : 0, text.size());
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            ++line;
+            column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Where the first bracket past the nesting limit is, counting brackets outside strings only.
+// Run before parsing, so a deep file costs one pass and no tree at all.
+std::optional<std::size_t> tooDeepAt(const std::string& text) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxScenarioDepth) {
+                return i;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
 // Builds the tree as nlohmann's own parser would, but refuses a key written twice in one
-// object (the second would silently win) and keeps oversized integers as text.
+// object (the second would silently win) and keeps oversized integers as text. Keys are
+// checked and appended in constant time: the ordered object itself searches linearly.
 class TreeBuilder {
 public:
     TreeBuilder(const std::string& fileName, const std::string& text, Json& root)
@@ -76,8 +122,9 @@ public:
     bool start_object(std::size_t) { return open(Json::object()); }
     bool key(Json::string_t& name) {
         Open& top = open_.back();
-        if (top.value->contains(name)) {
-            throwAt(fileName_, top.location.empty() ? "top level" : top.location,
+        if (!top.keys.insert(name).second) {
+            const std::string at = location();
+            throwAt(fileName_, at.empty() ? "top level" : at,
                     "the key " + Json(name).dump() + " is written twice");
         }
         key_ = std::move(name);
@@ -94,17 +141,27 @@ public:
             lastToken.size() <= position) {
             position -= lastToken.size() - 1;
         }
-        throwAt(fileName_, lineAndColumn(position), withoutPrefix(error.what()));
+        throwAt(fileName_, lineAndColumn(text_, position), withoutPrefix(error.what()));
     }
 
 private:
     struct Open {
         Json* value;
-        std::string location;
+        std::string step; // how the parent reaches it: ".name", "[\"odd name\"]" or "[3]"
+        std::unordered_set<std::string> keys;
     };
 
-    // Where the next value goes, and the path it will have.
-    std::pair<Json*, std::string> slot() {
+    // The path of the innermost open value, built only for a message.
+    std::string location() const {
+        std::string at;
+        for (const Open& open : open_) {
+            at += open.step;
+        }
+        return at;
+    }
+
+    // Where the next value goes, and the step from its parent to it.
+    std::pair<Json*, std::string> slot(bool withStep) {
         if (open_.empty()) {
             return {&root_, ""};
         }
@@ -112,43 +169,34 @@ private:
         if (top.value->is_array()) {
             const std::size_t index = top.value->size();
             top.value->push_back(nullptr);
-            return {&top.value->back(), element(top.location, index)};
+            return {&top.value->back(), withStep ? element("", index) : ""};
         }
-        return {&(*top.value)[key_], member(top.location, key_)};
+        auto& entries =
+            static_cast<Json::object_t::Container&>(top.value->get_ref<Json::object_t&>());
+        entries.emplace_back(key_, nullptr);
+        std::string step;
+        if (withStep) {
+            // What member() adds to a parent path: .name, or ["odd name"] quoted.
+            step = open_.size() == 1 ? member("", key_) : member(".", key_).substr(1);
+        }
+        return {&entries.back().second, std::move(step)};
     }
 
     bool add(Json value) {
-        *slot().first = std::move(value);
+        *slot(false).first = std::move(value);
         return true;
     }
 
     bool open(Json container) {
-        auto [place, location] = slot();
+        auto [place, step] = slot(true);
         *place = std::move(container);
-        open_.push_back({place, std::move(location)});
+        open_.push_back({place, std::move(step), {}});
         return true;
     }
 
     bool close() {
         open_.pop_back();
         return true;
-    }
-
-    // The parser counts bytes read, the offending one included; editors count characters.
-    std::string lineAndColumn(std::size_t bytesRead) const {
-        const std::size_t end = std::min(bytesRead > 0 ? bytesRead - 1 : 0, text_.size());
-        std::size_t line = 1;
-        std::size_t column = 1;
-        for (std::size_t i = 0; i < end; ++i) {
-            const auto byte = static_cast<unsigned char>(text_[i]);
-            if (byte == '\n') {
-                ++line;
-                column = 1;
-            } else if ((byte & 0xC0) != 0x80) {
-                ++column;
-            }
-        }
-        return "line " + std::to_string(line) + ", column " + std::to_string(column);
     }
 
     // "[json.exception.parse_error.101] parse error at line 2, column 9: syntax error ..."
@@ -177,6 +225,11 @@ private:
 };
 
 Json parseJson(const std::string& fileName, const std::string& text) {
+    if (const auto at = tooDeepAt(text)) {
+        throwAt(fileName, lineAndColumn(text, *at + 1),
+                "nested deeper than " + std::to_string(kMaxScenarioDepth) +
+                    " levels of arrays and objects");
+    }
     Json root;
     TreeBuilder builder(fileName, text, root);
     Json::sax_parse(text, &builder);
@@ -533,11 +586,14 @@ Scenario loadScenarioFile(const std::string& path, const std::string& shownName)
         throw ScenarioError(shownName +
                             ": cannot be read: " + std::generic_category().message(errno));
     }
+    // One byte past the limit tells a file that is too large, and ends an endless one such
+    // as /dev/zero.
     std::string text;
     char buffer[65536];
     std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, count);
+    while (text.size() <= kMaxScenarioBytes &&
+           (count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, std::min(count, kMaxScenarioBytes + 1 - text.size()));
     }
     const bool failed = std::ferror(file) != 0;
     const int readError = errno;
@@ -546,7 +602,16 @@ Scenario loadScenarioFile(const std::string& path, const std::string& shownName)
         throw ScenarioError(shownName +
                             ": cannot be read: " + std::generic_category().message(readError));
     }
-    return readScenario(shownName, text);
+    if (text.size() > kMaxScenarioBytes) {
+        throw ScenarioError(shownName + ": larger than " +
+                            std::to_string(kMaxScenarioBytes / (1024 * 1024)) +
+                            " MiB, the most a scenario file may be");
+    }
+    try {
+        return readScenario(shownName, text);
+    } catch (const std::bad_alloc&) {
+        throw ScenarioError(shownName + ": not enough memory to read it");
+    }
 }
 
 } // namespace scorvane::tool

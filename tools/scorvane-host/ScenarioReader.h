@@ -2,6 +2,7 @@
 
 #include "SimGame.h"
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,11 @@ struct Scenario {
     SettingValues settings; // held by the host before the plug-in loads
     std::vector<Step> steps;
 };
+
+// What a scenario may be: deeper nesting or a larger file is refused before it is parsed,
+// so a hostile file costs neither time nor memory beyond these.
+inline constexpr std::size_t kMaxScenarioDepth = 64;
+inline constexpr std::size_t kMaxScenarioBytes = 16 * 1024 * 1024;
 
 // What is wrong with a scenario file, as "FILE: LOCATION: FAULT" (LOCATION is a JSON path
 // such as steps[2].match_end.players[1].team, "top level", or a line and column).
