@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -136,6 +137,48 @@ TEST(ScorvaneHost, BadScenarioRunsNothing) {
     }
 }
 
+TEST(ScorvaneHost, OutsizedScenariosAreRefusedQuickly) {
+    std::string manyKeys = R"({"steps": [], "settings": {)";
+    for (int i = 0; i < 200000; ++i) {
+        manyKeys += "\"k" + std::to_string(i) + "\": \"\", ";
+    }
+    manyKeys += R"("k7": ""}})";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string err;
+    };
+    // The object and "steps" are two levels.
+    const Case cases[] = {
+        {"64 levels", R"({"steps": [)" + std::string(62, '[') + std::string(62, ']') + "]}",
+         "steps[0]: expected an object, found an array"},
+        {"65 levels", R"({"steps": [)" + std::string(63, '[') + std::string(63, ']') + "]}",
+         "line 1, column 74: nested deeper than 64 levels of arrays and objects"},
+        {"a megabyte of brackets", std::string(1 << 20, '['),
+         "line 1, column 65: nested deeper than 64 levels of arrays and objects"},
+        {"200,000 keys, the last one repeated", manyKeys,
+         R"(settings: the key "k7" is written twice)"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir / "big.json", c.text);
+        const auto start = std::chrono::steady_clock::now();
+        const auto run = host({"big.json"}, dir.path().string());
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "scorvane-host: big.json: " + c.err + "\n");
+        EXPECT_LT(took.count(), 10.0);
+    }
+#if !defined(_WIN32)
+    const auto endless = host({"/dev/zero"}, dir.path().string());
+    EXPECT_EQ(endless.exitCode, 2);
+    EXPECT_EQ(endless.err,
+              "scorvane-host: /dev/zero: larger than 16 MiB, the most a scenario file may be\n");
+#endif
+}
+
 TEST(ScorvaneHost, ModuleThatCannotBeLoadedExitsWithOne) {
     TempDir dir;
     writeFile(dir / "match.json", formatExample);
@@ -155,14 +198,17 @@ TEST(ScorvaneHost, ModuleThatCannotBeLoadedExitsWithOne) {
 TEST(ScorvaneHost, UnknownSettingIsReportedAndTheRestStillApplies) {
     TempDir dir;
     std::filesystem::create_directory(dir / "other");
-    writeFile(dir / "typo.json", R"({"settings": {"scorvane_save_path": "stats/"},
+    writeFile(dir / "typo.json",
+              R"({"settings": {"scorvane_save_path": "stats/", "scorvane_save_structur": "1"},
         "steps": [{"set": {"scorvane_sav_path": "typo/", "scorvane_save_path": "other/"}},
                   {"match_end": {}}]})");
 
     const auto run = host({"typo.json"}, dir.path().string());
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "scorvane-host: typo.json: steps[0].set: no setting variable named "
+    EXPECT_EQ(run.err, "scorvane-host: typo.json: settings: no setting variable named "
+                       "\"scorvane_save_structur\"; nothing changed\n"
+                       "scorvane-host: typo.json: steps[0].set: no setting variable named "
                        "\"scorvane_sav_path\"; nothing changed\n");
     EXPECT_NE(run.out.find("CSV file successfully written\n"), std::string::npos) << run.out;
     const auto tree = listTree(dir.path());

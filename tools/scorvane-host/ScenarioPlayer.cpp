@@ -25,6 +25,12 @@ std::string currentException() {
     }
 }
 
+// As a console answers a name nobody registered: the value goes nowhere.
+void reportUnknownSetting(std::ostream& messages, const std::string& at, const std::string& name) {
+    messages << "scorvane-host: " << at << ": no setting variable named \"" << name
+             << "\"; nothing changed\n";
+}
+
 void play(sim::Host& host, const MatchEndStep& step, const std::string&, std::ostream&) {
     host.setOnlineGame(step.match);
     host.fireEvent(matchEnded, matchEnded);
@@ -34,8 +40,7 @@ void play(sim::Host& host, const MatchEndStep& step, const std::string&, std::os
 void play(sim::Host& host, const SetStep& step, const std::string& at, std::ostream& messages) {
     for (const auto& [name, value] : step.values) {
         if (!host.setSetting(name, value)) {
-            messages << "scorvane-host: " << at << ".set: no setting variable named \"" << name
-                     << "\"; nothing changed\n";
+            reportUnknownSetting(messages, at + ".set", name);
         }
     }
 }
@@ -63,6 +68,14 @@ ExitStatus playScenario(const Scenario& scenario, const std::string& scenarioNam
     } catch (...) {
         messages << "scorvane-host: " << pluginPath << ": " << currentException() << '\n';
         return moduleNotLoadable;
+    }
+
+    // A restored value waits for a variable of its name; once the plug-in has registered
+    // its own, a value still waiting is most likely a misspelt name.
+    for (const auto& [name, value] : scenario.settings) {
+        if (!host.setting(name)) {
+            reportUnknownSetting(messages, scenarioName + ": settings", name);
+        }
     }
 
     ExitStatus status = ranToEnd;
