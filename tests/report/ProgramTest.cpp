@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+# include <unistd.h>
+#endif
 
 namespace scorvane::test {
 namespace {
@@ -65,6 +70,7 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
         {"player_reason", "the name in the most match files: 4 of 4"},
         {"files", 4},
         {"skipped", 1},
+        {"skipped_folders", 0},
         {"modes",
          {{{"mode", "Alpha_Ranked"},
            {"matches", 3},
@@ -200,6 +206,53 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
     const auto help = report({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("usage: scorvane-report [--player NAME]", 0), 0u) << help.out;
+}
+
+TEST(ReportProgram, FoldersThatCannotBeListedAreNamedAndTheWalkGoesOn) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "folder rights here are POSIX modes";
+#else
+    // Root reads every folder: the program runs as nobody instead.
+    std::vector<std::string> asUser;
+    if (::geteuid() == 0) {
+        if (!std::filesystem::exists("/usr/bin/setpriv")) {
+            GTEST_SKIP() << "running as root, and no setpriv (util-linux) to drop the rights";
+        }
+        asUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    const auto run = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), SCORVANE_REPORT_PROGRAM);
+        arguments.insert(arguments.begin(), asUser.begin(), asUser.end());
+        return runProcess(arguments);
+    };
+    using std::filesystem::perms;
+    TempDir folder;
+    writeMatch(folder.path(), duel("20261215T120000", "Alpha_Ranked", true, 900.0f), true);
+    writeMatch(folder.path(), duel("20261216T120000", "Alpha_Ranked", true, 910.0f), true);
+    std::filesystem::permissions(folder / "2026-12-16", perms::none);
+
+    const auto asJson = run({"--json", folder.path().string()});
+    const auto table = run({folder.path().string()});
+    std::filesystem::permissions(folder.path(), perms::none);
+    const auto closed = run({folder.path().string()});
+    std::filesystem::permissions(folder.path(), perms::owner_all);
+    std::filesystem::permissions(folder / "2026-12-16", perms::owner_all);
+
+    const auto skippedLine = "scorvane-report: skipped folder " + (folder / "2026-12-16") +
+                             ": cannot be listed: Permission denied\n";
+    EXPECT_EQ(asJson.exitCode, 0) << asJson.err;
+    EXPECT_EQ(asJson.err, skippedLine);
+    const auto out = json::parse(asJson.out);
+    EXPECT_EQ(out["files"], 1);
+    EXPECT_EQ(out["skipped_folders"], 1);
+    EXPECT_EQ(table.err, skippedLine);
+    EXPECT_NE(table.out.find("\n1 match file read, 0 skipped, 1 folder not readable\n"),
+              std::string::npos)
+        << table.out;
+    EXPECT_EQ(closed.exitCode, 2);
+    EXPECT_EQ(closed.err,
+              "scorvane-report: cannot read " + folder.path().string() + ": Permission denied\n");
+#endif
 }
 
 TEST(ReportProgram, PlainTables) {

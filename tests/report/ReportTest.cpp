@@ -1,4 +1,5 @@
 #include "Report.h"
+#include "FolderWalk.h"
 #include "Season.h"
 
 #include "Files.h"
@@ -18,12 +19,12 @@ namespace {
 using report::ReportOptions;
 
 report::Report reportOf(const std::filesystem::path& folder, const ReportOptions& options = {}) {
-    std::error_code error;
     report::Season season;
-    for (const auto& path : report::findMatchFiles(folder, error)) {
+    const auto search = report::findMatchFiles(folder);
+    for (const auto& path : search.matchFiles) {
         season.read(path);
     }
-    EXPECT_FALSE(error) << error.message();
+    EXPECT_TRUE(search.unreadFolders.empty());
     const auto built = report::buildReport(season, options);
     EXPECT_TRUE(built.has_value());
     return built.value_or(report::Report{});
@@ -69,8 +70,7 @@ TEST(ReportLayouts, FlatDatedAndMixedFoldersGiveTheSameReport) {
         writeFile(folder / "scorvane.log", "not a match\n");
         std::filesystem::create_directories(folder / "2026-12-15/old.csv");
 
-        std::error_code error;
-        EXPECT_EQ(report::findMatchFiles(folder.path(), error).size(), matches.size());
+        EXPECT_EQ(report::findMatchFiles(folder.path()).matchFiles.size(), matches.size());
         const auto report = reportOf(folder.path());
         EXPECT_EQ(report.files, matches.size());
         EXPECT_EQ(report.skipped, 0u);

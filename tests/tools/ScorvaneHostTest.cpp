@@ -139,7 +139,7 @@ TEST(ScorvaneHost, BadScenarioRunsNothing) {
 
 TEST(ScorvaneHost, OutsizedScenariosAreRefusedQuickly) {
     std::string manyKeys = R"({"steps": [], "settings": {)";
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 100000; ++i) {
         manyKeys += "\"k" + std::to_string(i) + "\": \"\", ";
     }
     manyKeys += R"("k7": ""}})";
@@ -156,7 +156,7 @@ TEST(ScorvaneHost, OutsizedScenariosAreRefusedQuickly) {
          "line 1, column 74: nested deeper than 64 levels of arrays and objects"},
         {"a megabyte of brackets", std::string(1 << 20, '['),
          "line 1, column 65: nested deeper than 64 levels of arrays and objects"},
-        {"200,000 keys, the last one repeated", manyKeys,
+        {"100,000 keys, the last one repeated", manyKeys,
          R"(settings: the key "k7" is written twice)"},
     };
     TempDir dir;

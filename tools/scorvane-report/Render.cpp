@@ -177,6 +177,10 @@ std::string filesLine(const Report& report) {
     std::string text = std::to_string(report.files) + " match file" +
                        (report.files == 1 ? "" : "s") + " read, " + std::to_string(report.skipped) +
                        " skipped";
+    if (report.skippedFolders > 0) {
+        text += ", " + std::to_string(report.skippedFolders) + " folder" +
+                (report.skippedFolders == 1 ? "" : "s") + " not readable";
+    }
     if (report.since) {
         text += "; matches from " + formatDate(*report.since) + " on";
     }
@@ -378,6 +382,7 @@ std::string renderJson(const Report& report) {
     out["player_reason"] = report.why;
     out["files"] = report.files;
     out["skipped"] = report.skipped;
+    out["skipped_folders"] = report.skippedFolders;
     out["modes"] = nlohmann::ordered_json::array();
     for (const auto& mode : report.modes) {
         out["modes"].push_back({{"mode", mode.mode},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,12 +10,6 @@
 
 namespace scorvane::report {
 namespace {
-
-bool isCsv(const std::filesystem::path& path) {
-    const auto extension = path.extension().string();
-    return extension.size() == 4 && extension[0] == '.' && (extension[1] | 0x20) == 'c' &&
-           (extension[2] | 0x20) == 's' && (extension[3] | 0x20) == 'v';
-}
 
 std::string errorText(int number) {
     return std::generic_category().message(number);
@@ -92,23 +87,6 @@ bool Season::read(const std::filesystem::path& path) {
         size += static_cast<std::size_t>(got);
     }
     return add(path, std::string_view(buffer_).substr(0, size));
-}
-
-std::vector<std::filesystem::path> findMatchFiles(const std::filesystem::path& folder,
-                                                  std::error_code& error) {
-    std::vector<std::filesystem::path> found;
-    error.clear();
-    std::filesystem::recursive_directory_iterator entry(
-        folder, std::filesystem::directory_options::skip_permission_denied, error);
-    for (; !error && entry != std::filesystem::recursive_directory_iterator();
-         entry.increment(error)) {
-        std::error_code ignored;
-        if (entry->is_regular_file(ignored) && isCsv(entry->path())) {
-            found.push_back(entry->path());
-        }
-    }
-    std::sort(found.begin(), found.end());
-    return found;
 }
 
 } // namespace scorvane::report

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -65,10 +64,5 @@ private:
     std::vector<SeasonRow> rows_;
     std::vector<SkippedFile> skipped_;
 };
-
-// Every .csv file below folder, in path order, in either folder layout the plug-in writes.
-// A listing cut short leaves error set and returns what was found.
-std::vector<std::filesystem::path> findMatchFiles(const std::filesystem::path& folder,
-                                                  std::error_code& error);
 
 } // namespace scorvane::report

@@ -1,5 +1,6 @@
 // scorvane-report: one player's results from the match files the plug-in wrote.
 
+#include "FolderWalk.h"
 #include "Render.h"
 #include "Report.h"
 #include "Season.h"
@@ -125,11 +126,17 @@ int main(int argc, char** argv) {
                   << "\n";
         return kUsageOrInput;
     }
-    const auto paths = findMatchFiles(folder, error);
-    if (error) {
-        std::cerr << "scorvane-report: could not list all of " << terminalText(arguments->folder)
-                  << ": " << error.message() << "\n";
+    const auto search = findMatchFiles(folder);
+    for (const auto& unread : search.unreadFolders) {
+        if (unread.path == folder) {
+            std::cerr << "scorvane-report: cannot read " << terminalText(arguments->folder) << ": "
+                      << unread.reason << "\n";
+            return kUsageOrInput;
+        }
+        std::cerr << "scorvane-report: skipped folder " << terminalText(unread.path.string())
+                  << ": cannot be listed: " << unread.reason << "\n";
     }
+    const auto& paths = search.matchFiles;
     if (paths.empty()) {
         std::cerr << "scorvane-report: no match files (.csv) below "
                   << terminalText(arguments->folder) << "\n";
@@ -145,12 +152,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    const auto report = buildReport(season, arguments->report);
+    auto report = buildReport(season, arguments->report);
     if (!report) {
         std::cerr << "scorvane-report: none of the " << paths.size() << " files below "
                   << terminalText(arguments->folder) << " could be read as a match file\n";
         return kUsageOrInput;
     }
+
+    report->skippedFolders = search.unreadFolders.size();
 
     if (arguments->html) {
         std::ofstream page(*arguments->html, std::ios::binary | std::ios::trunc);
