@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scorvane::test {
@@ -337,6 +338,95 @@ TEST(ReportModes, SortedByNameWithPerMatchAverages) {
     EXPECT_DOUBLE_EQ(zeta.avgAssists, 2.0);
     EXPECT_DOUBLE_EQ(zeta.avgSaves, 0.0);
     EXPECT_DOUBLE_EQ(zeta.avgShots, 2.0);
+}
+
+// Who the player played with and against, over four matches (two of them in another mode).
+TEST(ReportCompanions, TeammatesAndOpponentsByTeamEachNameOncePerMatch) {
+    const auto match = [](std::string time, std::string mode,
+                          std::vector<std::pair<std::string, std::int32_t>> players,
+                          std::int32_t winningTeam) {
+        MatchRows made;
+        made.time = std::move(time);
+        made.mode = std::move(mode);
+        for (const auto& [name, team] : players) {
+            made.players.push_back(player(name, team));
+        }
+        made.winningTeam = winningTeam;
+        return made;
+    };
+    TempDir folder;
+    // Won; two bots of one name on the other side, a name the plug-in guards with a '.
+    writeMatch(folder.path(),
+               match("20261215T100000", "Alpha_Ranked",
+                     {{"Nova7", 0}, {"Quill", 0}, {"-Zen", 1}, {"Bot", 1}, {"Bot", 1}}, 0));
+    // Lost, the player on team 1: Ava is the teammate, Quill an opponent this time.
+    writeMatch(folder.path(), match("20261215T110000", "Alpha_Ranked",
+                                    {{"Nova7", 1}, {"Quill", 0}, {"Ava", 1}, {"Zed", 0}}, 0));
+    // Lost; one bot with the player and one against.
+    writeMatch(folder.path(), match("20261216T100000", "Beta",
+                                    {{"Nova7", 0}, {"Ava", 0}, {"Bot", 1}, {"Bot", 0}}, 1));
+    // Won; someone else named like the player is no opponent of theirs.
+    writeMatch(folder.path(), match("20261216T110000", "Beta",
+                                    {{"Nova7", 0}, {"Quill", 0}, {"alpha", 1}, {"Nova7", 1}}, 0));
+
+    struct Expected {
+        std::string name;
+        int matches, wins, losses;
+    };
+    const auto check = [](const std::vector<report::Companion>& got,
+                          const std::vector<Expected>& expected) {
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(expected[i].name);
+            EXPECT_EQ(got[i].name, expected[i].name);
+            EXPECT_EQ(got[i].matches, expected[i].matches);
+            EXPECT_EQ(got[i].wins, expected[i].wins);
+            EXPECT_EQ(got[i].losses, expected[i].losses);
+        }
+    };
+    const auto report = reportOf(folder.path());
+    ASSERT_EQ(report.player, "Nova7");
+    // Most matches first; a tie in byte order, so capitals before small letters.
+    check(report.teammates, {{"Ava", 2, 0, 2}, {"Quill", 2, 2, 0}, {"Bot", 1, 0, 1}});
+    check(report.opponents, {{"Bot", 2, 1, 1},
+                             {"-Zen", 1, 1, 0},
+                             {"Quill", 1, 0, 1},
+                             {"Zed", 1, 0, 1},
+                             {"alpha", 1, 1, 0}});
+
+    const auto recent = reportOf(folder.path(), since("2026-12-16"));
+    check(recent.teammates, {{"Ava", 1, 0, 1}, {"Bot", 1, 0, 1}, {"Quill", 1, 1, 0}});
+    check(recent.opponents, {{"Bot", 1, 0, 1}, {"alpha", 1, 1, 0}});
+}
+
+TEST(ReportPeak, TheHighestRatingAndTheFirstMatchThatReachedIt) {
+    struct Case {
+        std::vector<float> ratings; // in time order
+        double peak;
+        std::size_t first; // the match that reached it first
+    };
+    const Case cases[] = {
+        {{900.0f, 925.5f, 925.5f, 910.0f}, 925.5, 1},
+        {{950.0f, 925.0f}, 950.0, 0},
+        {{900.0f}, 900.0, 0},
+        {{-5.0f, -3.0f, -4.0f, -3.0f}, -3.0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.ratings));
+        TempDir folder;
+        std::vector<std::string> times;
+        for (std::size_t i = 0; i < c.ratings.size(); ++i) {
+            times.push_back(minutesLater(static_cast<int>(i) * 30));
+            // Named so that the folder lists them newest first.
+            writeFile(folder / ("match-" + std::to_string(99 - i) + ".csv"),
+                      matchFileBytes(duel(times.back(), "Alpha_Ranked", i % 2 == 0, c.ratings[i])));
+        }
+        const auto report = reportOf(folder.path());
+        ASSERT_EQ(report.modes.size(), 1u);
+        ASSERT_TRUE(report.modes[0].mmrPeak.has_value());
+        EXPECT_EQ(*report.modes[0].mmrPeak, c.peak);
+        EXPECT_EQ(report::formatStamp(report.modes[0].mmrPeakTime), times[c.first]);
+    }
 }
 
 } // namespace

@@ -102,6 +102,7 @@ std::optional<std::string> MatchFileParser::parse(std::string_view bytes) {
     timeText_.clear();
     mode_.clear();
     names_.clear();
+    ratings_.clear();
     players_.clear();
     firstPlayerRow_ = 0;
 
@@ -196,6 +197,9 @@ std::optional<std::string> MatchFileParser::readPlayer() {
         return where() + ": MMR " + shown(field(kMmr)) + " is not a number";
     }
     line.stats.mmr = *rating;
+    line.ratingOffset = static_cast<std::uint32_t>(ratings_.size());
+    line.ratingLength = static_cast<std::uint32_t>(field(kMmr).size());
+    ratings_ += field(kMmr);
 
     const auto name = unprefixed(field(kPlayer));
     line.nameOffset = static_cast<std::uint32_t>(names_.size());

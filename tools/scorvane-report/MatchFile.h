@@ -26,10 +26,12 @@ struct PlayerStats {
     double mmr = 0.0;
 };
 
-// One player's row, the name kept as a range of MatchFileParser's text.
+// One player's row, the name and the rating's text kept as ranges of MatchFileParser's text.
 struct PlayerLine {
     std::uint32_t nameOffset = 0;
     std::uint32_t nameLength = 0;
+    std::uint32_t ratingOffset = 0;
+    std::uint32_t ratingLength = 0;
     PlayerStats stats;
 };
 
@@ -58,6 +60,10 @@ public:
     std::string_view name(const PlayerLine& line) const {
         return std::string_view(names_).substr(line.nameOffset, line.nameLength);
     }
+    // The MMR cell as written, for views that pass it on unchanged.
+    std::string_view ratingText(const PlayerLine& line) const {
+        return std::string_view(ratings_).substr(line.ratingOffset, line.ratingLength);
+    }
 
 private:
     bool isHeader() const;
@@ -70,6 +76,7 @@ private:
     std::string timeText_;
     std::string mode_;
     std::string names_;
+    std::string ratings_;
     std::vector<PlayerLine> players_;
 };
 

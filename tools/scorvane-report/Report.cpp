@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <locale>
 #include <map>
+#include <sstream>
 #include <tuple>
+#include <utility>
 
 namespace scorvane::report {
 namespace {
@@ -18,7 +21,44 @@ std::uint32_t dateOf(MatchTime time) {
 struct Entry {
     MatchTime time;
     const SeasonFile* file;
-    const PlayerStats* stats;
+    const SeasonRow* row;
+};
+
+// Tallies one side of the player (teammates or opponents); a name counts once per match
+// however many rows carry it.
+class CompanionTally {
+public:
+    explicit CompanionTally(std::size_t names) : lastMatch_(names, kNone), index_(names, kNone) {}
+
+    // False when the name was already counted for this match.
+    bool add(const Season& season, std::uint32_t name, std::size_t match, bool win) {
+        if (lastMatch_[name] == match) {
+            return false;
+        }
+        lastMatch_[name] = match;
+        if (index_[name] == kNone) {
+            index_[name] = companions_.size();
+            companions_.push_back({std::string(season.name(name)), 0, 0, 0});
+        }
+        auto& companion = companions_[index_[name]];
+        ++companion.matches;
+        ++(win ? companion.wins : companion.losses);
+        return true;
+    }
+
+    std::vector<Companion> sorted() && {
+        std::sort(companions_.begin(), companions_.end(),
+                  [](const Companion& a, const Companion& b) {
+                      return a.matches != b.matches ? a.matches > b.matches : a.name < b.name;
+                  });
+        return std::move(companions_);
+    }
+
+private:
+    static constexpr auto kNone = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> lastMatch_;
+    std::vector<std::size_t> index_;
+    std::vector<Companion> companions_;
 };
 
 ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) {
@@ -27,7 +67,7 @@ ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) 
     std::int64_t score = 0, goals = 0, assists = 0, saves = 0, shots = 0;
     int run = 0;
     for (const auto& entry : entries) {
-        const auto& stats = *entry.stats;
+        const auto& stats = entry.row->stats;
         ++summary.matches;
         if (stats.win) {
             ++summary.wins;
@@ -43,6 +83,10 @@ ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) 
         saves += stats.saves;
         shots += stats.shots;
         summary.points.push_back({entry.time, stats.win, stats.mmr});
+        if (std::isfinite(stats.mmr) && (!summary.mmrPeak || stats.mmr > *summary.mmrPeak)) {
+            summary.mmrPeak = stats.mmr;
+            summary.mmrPeakTime = entry.time;
+        }
     }
     const auto matches = static_cast<double>(summary.matches);
     summary.currentStreak = run;
@@ -90,6 +134,19 @@ std::string formatDate(std::uint32_t date) {
     std::string text = std::to_string(date);
     text.insert(6, 1, '-');
     text.insert(4, 1, '-');
+    return text;
+}
+
+std::string formatRating(double value) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return text.str();
+}
+
+std::string formatStamp(MatchTime time) {
+    std::string text = std::to_string(time);
+    text.insert(8, 1, 'T');
     return text;
 }
 
@@ -176,16 +233,53 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
             // Two players of one name in a match: the first row is taken.
             for (std::uint32_t row = file.firstRow; row < file.firstRow + file.rowCount; ++row) {
                 if (rows[row].name == player) {
-                    entries.push_back({file.time, &file, &rows[row].stats});
+                    entries.push_back({file.time, &file, &rows[row]});
                     break;
                 }
             }
         }
     }
-    // By game mode, then time; the path orders two matches of one second.
-    std::sort(entries.begin(), entries.end(), [&season](const Entry& a, const Entry& b) {
-        return std::forward_as_tuple(season.mode(a.file->mode), a.time, a.file->path) <
-               std::forward_as_tuple(season.mode(b.file->mode), b.time, b.file->path);
+
+    // In time order, the path ordering two matches of one second.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.time, a.file->path) < std::tie(b.time, b.file->path);
+    });
+    CompanionTally teammates(season.nameCount());
+    CompanionTally opponents(season.nameCount());
+    std::vector<const SeasonRow*> lastOfMode(entries.empty() ? 0 : season.modeCount(), nullptr);
+    for (std::size_t match = 0; match < entries.size(); ++match) {
+        const auto& entry = entries[match];
+        const auto& own = *entry.row;
+        PlayedMatch played;
+        played.time = entry.time;
+        played.mode = season.mode(entry.file->mode);
+        played.stats = own.stats;
+        played.mmrText = season.ratingText(own);
+        played.file = entry.file->path;
+        if (const auto* previous = std::exchange(lastOfMode[entry.file->mode], &own);
+            previous != nullptr && std::isfinite(previous->stats.mmr) &&
+            std::isfinite(own.stats.mmr)) {
+            played.mmrChange = own.stats.mmr - previous->stats.mmr;
+        }
+        const auto& file = *entry.file;
+        for (std::uint32_t row = file.firstRow; row < file.firstRow + file.rowCount; ++row) {
+            const auto name = rows[row].name;
+            if (name == player) {
+                continue;
+            }
+            const bool sameTeam = rows[row].stats.team == own.stats.team;
+            if ((sameTeam ? teammates : opponents).add(season, name, match, own.stats.win)) {
+                (sameTeam ? played.teammates : played.opponents).emplace_back(season.name(name));
+            }
+        }
+        report.matches.push_back(std::move(played));
+    }
+    report.teammates = std::move(teammates).sorted();
+    report.opponents = std::move(opponents).sorted();
+
+    // By game mode, then time.
+    std::stable_sort(entries.begin(), entries.end(), [&season](const Entry& a, const Entry& b) {
+        return season.mode(a.file->mode) < season.mode(b.file->mode);
     });
 
     std::map<std::uint32_t, DaySummary> days;
@@ -195,7 +289,7 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
         auto& day = days[dateOf(entries[i].time)];
         day.date = dateOf(entries[i].time);
         ++day.matches;
-        ++(entries[i].stats->win ? day.wins : day.losses);
+        ++(entries[i].row->stats.win ? day.wins : day.losses);
         if (i + 1 == entries.size() || entries[i + 1].file->mode != entries[i].file->mode) {
             report.modes.push_back(summarize(season.mode(entries[i].file->mode), group));
             group.clear();

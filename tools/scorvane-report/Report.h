@@ -3,6 +3,7 @@
 #include "Season.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct ModeSummary {
     double mmrFirst = 0.0;
     double mmrLast = 0.0;
     double mmrChange = 0.0;
+    // The highest finite rating and the first match that reached it; nothing when no rating
+    // of the mode is finite.
+    std::optional<double> mmrPeak;
+    MatchTime mmrPeakTime = 0;
     double avgScore = 0.0;
     double avgGoals = 0.0;
     double avgAssists = 0.0;
@@ -48,6 +53,28 @@ struct DaySummary {
     int losses = 0;
 };
 
+// Someone who shared matches with the reported player: on their team, or on another one.
+struct Companion {
+    std::string name;
+    int matches = 0;
+    int wins = 0; // the reported player's results in those matches
+    int losses = 0;
+};
+
+// One match of the reported player, with what the sheet lists of it.
+struct PlayedMatch {
+    MatchTime time = 0;
+    std::string mode;
+    PlayerStats stats;
+    std::string mmrText; // as the match file wrote it
+    // Against the player's previous match of the same mode; nothing for a mode's first match
+    // or when either rating is not finite.
+    std::optional<double> mmrChange;
+    std::vector<std::string> teammates; // in the file's order, each name once
+    std::vector<std::string> opponents;
+    std::filesystem::path file;
+};
+
 struct Report {
     std::string player;
     std::string why; // how the player was picked, in words
@@ -57,6 +84,10 @@ struct Report {
     std::optional<std::uint32_t> since;
     std::vector<ModeSummary> modes; // by name
     std::vector<DaySummary> days;   // by date
+    // Most matches first, then by name in byte order.
+    std::vector<Companion> teammates;
+    std::vector<Companion> opponents;
+    std::vector<PlayedMatch> matches; // in time order
 };
 
 // The player given, or the name in the most files (from the since date on, when any file is);
@@ -66,5 +97,9 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
 // YYYY-MM-DD with a real calendar date, as YYYYMMDD.
 std::optional<std::uint32_t> parseDate(std::string_view text);
 std::string formatDate(std::uint32_t date);
+// As match files write ratings: the default stream format, six significant digits.
+std::string formatRating(double value);
+// YYYYMMDDThhmmss, as match files write it.
+std::string formatStamp(MatchTime time);
 
 } // namespace scorvane::report

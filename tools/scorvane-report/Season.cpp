@@ -46,7 +46,11 @@ bool Season::add(const std::filesystem::path& path, std::string_view bytes) {
                       static_cast<std::uint32_t>(rows_.size()),
                       static_cast<std::uint32_t>(parser_.players().size())});
     for (const auto& line : parser_.players()) {
-        rows_.push_back({fileId, names_.id(parser_.name(line)), line.stats});
+        const auto rating = parser_.ratingText(line);
+        rows_.push_back({fileId, names_.id(parser_.name(line)),
+                         static_cast<std::uint32_t>(ratingTexts_.size()),
+                         static_cast<std::uint32_t>(rating.size()), line.stats});
+        ratingTexts_ += rating;
     }
     return true;
 }

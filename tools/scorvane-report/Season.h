@@ -28,6 +28,8 @@ struct SeasonFile {
 struct SeasonRow {
     std::uint32_t file = 0;
     std::uint32_t name = 0;
+    std::uint32_t ratingOffset = 0;
+    std::uint32_t ratingLength = 0;
     PlayerStats stats;
 };
 
@@ -46,8 +48,13 @@ public:
     const std::vector<SeasonRow>& rows() const { return rows_; }
     const std::vector<SkippedFile>& skipped() const { return skipped_; }
     std::size_t nameCount() const { return names_.texts.size(); }
+    std::size_t modeCount() const { return modes_.texts.size(); }
     std::string_view name(std::uint32_t id) const { return names_.texts[id]; }
     std::string_view mode(std::uint32_t id) const { return modes_.texts[id]; }
+    // The row's MMR cell as the file wrote it.
+    std::string_view ratingText(const SeasonRow& row) const {
+        return std::string_view(ratingTexts_).substr(row.ratingOffset, row.ratingLength);
+    }
 
 private:
     struct Table {
@@ -60,6 +67,7 @@ private:
     std::string buffer_;
     Table names_;
     Table modes_;
+    std::string ratingTexts_;
     std::vector<SeasonFile> files_;
     std::vector<SeasonRow> rows_;
     std::vector<SkippedFile> skipped_;
