@@ -65,7 +65,7 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
               (std::vector<std::string>{"scorvane-report: skipped " + (folder / "broken.csv") +
                                         ": not a match file: the first line is not the match file "
                                         "header"}));
-    const json expected = {
+    json expected = {
         {"player", smith},
         {"player_reason", "the name in the most match files: 4 of 4"},
         {"files", 4},
@@ -82,6 +82,8 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
            {"mmr_first", 912.457},
            {"mmr_last", 920.25},
            {"mmr_change", 7.793},
+           {"mmr_peak", 920.25},
+           {"mmr_peak_stamp", "20261216T100000"},
            {"avg",
             {{"score", 763.0 / 3.0},
              {"goals", 1.0},
@@ -98,12 +100,28 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
            {"mmr_first", 600.0},
            {"mmr_last", 600.0},
            {"mmr_change", 0.0},
+           {"mmr_peak", 600.0},
+           {"mmr_peak_stamp", "20261216T110000"},
            {"avg",
             {{"score", 50.0}, {"goals", 1.0}, {"assists", 2.0}, {"saves", 3.0}, {"shots", 4.0}}}}}},
         {"days",
          {{{"date", "2026-12-15"}, {"matches", 2}, {"wins", 1}, {"losses", 1}},
           {{"date", "2026-12-16"}, {"matches", 2}, {"wins", 1}, {"losses", 1}}}},
+        {"teammates", json::array()},
+        {"opponents", json::array()},
     };
+    // Two new opponents a match, one match each: in byte order, '-' before 'Q'.
+    for (const auto* prefix : {"-Zen ", "Quill "}) {
+        for (const auto& [time, win] : {std::pair{"20261215T203000", true},
+                                        {"20261215T210000", false},
+                                        {"20261216T100000", true},
+                                        {"20261216T110000", false}}) {
+            expected["opponents"].push_back({{"name", prefix + std::string(time)},
+                                             {"matches", 1},
+                                             {"wins", win ? 1 : 0},
+                                             {"losses", win ? 0 : 1}});
+        }
+    }
     EXPECT_EQ(json::parse(result.out), expected) << result.out;
 }
 
@@ -269,16 +287,46 @@ TEST(ReportProgram, PlainTables) {
               "4 match files read, 0 skipped\n"
               "\n"
               "Game mode     Matches  Wins  Losses  Win rate  Best run  Streak  MMR first  "
-              "MMR last  Change  Score  Goals  Assists  Saves  Shots\n"
+              "MMR last  Change  MMR peak           Peak at  Score  Goals  Assists  Saves  Shots\n"
               "Alpha_Ranked        3     2       1     66.7%         2      L1    912.457     "
-              "915.5  +3.043  300.0   1.00     2.00   3.00   4.00\n"
+              "915.5  +3.043       925  2026-12-15 21:30  300.0   1.00     2.00   3.00   4.00\n"
               "Beta                1     1       0    100.0%         1      W1      1e+06     "
-              "1e+06       0  300.0   1.00     2.00   3.00   4.00\n"
+              "1e+06       0     1e+06  2026-12-16 12:00  300.0   1.00     2.00   3.00   4.00\n"
               "Best run: longest win streak. Score, Goals, Assists, Saves, Shots: per match.\n"
               "\n"
               "Date        Matches  Wins  Losses\n"
               "2026-12-15        2     2       0\n"
-              "2026-12-16        2     1       1\n");
+              "2026-12-16        2     1       1\n"
+              "\n"
+              "Opponent               Matches  Wins  Losses  Win rate\n"
+              "Rival 20261215T203000        1     1       0    100.0%\n"
+              "Rival 20261215T213000        1     1       0    100.0%\n"
+              "Rival 20261216T100000        1     0       1      0.0%\n"
+              "Rival 20261216T120000        1     1       0    100.0%\n");
+}
+
+TEST(ReportProgram, TheTableShowsTenTeammatesAndCountsTheRest) {
+    TempDir folder;
+    for (int i = 0; i < 12; ++i) {
+        auto match = duel("202612" + std::to_string(10 + i) + "T200000", "Beta", true, 500.0f);
+        // Mate 00 plays every match, the others one each.
+        match.players.push_back(
+            player("Mate " + std::string(i < 10 ? "0" : "") + std::to_string(i)));
+        match.players.push_back(player("Mate 00"));
+        writeMatch(folder.path(), match);
+    }
+    const auto result = report({"--player", "Nova7", folder.path().string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto out = lines(result.out);
+    const auto header = std::find_if(out.begin(), out.end(), [](const std::string& line) {
+        return line.rfind("Teammate ", 0) == 0;
+    });
+    ASSERT_GE(out.end() - header, 12) << result.out;
+    EXPECT_EQ(header[1], "Mate 00        12    12       0    100.0%");
+    EXPECT_EQ(header[2].substr(0, 7), "Mate 01");
+    EXPECT_EQ(header[10].substr(0, 7), "Mate 09");
+    EXPECT_EQ(header[11], "and 2 more teammates (--json lists them all)");
+    EXPECT_EQ(json::parse(report({"--json", folder.path().string()}).out)["teammates"].size(), 12u);
 }
 
 TEST(ReportProgram, NamesCannotSteerTheTerminalOrBreakTheJson) {

@@ -1,13 +1,16 @@
 #include "Render.h"
 
+#include "ValueAxis.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <locale>
-#include <sstream>
+#include <functional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace scorvane::report {
@@ -71,16 +74,8 @@ std::string fixed(double value, int decimals) {
     return std::string(text.data(), result.ptr);
 }
 
-// As the match files write ratings: the default stream format, six significant digits.
-std::string rating(double value) {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << value;
-    return text.str();
-}
-
 std::string signedRating(double value) {
-    return (value > 0 ? "+" : "") + rating(value);
+    return (value > 0 ? "+" : "") + formatRating(value);
 }
 
 std::string percent(double rate) {
@@ -94,14 +89,15 @@ std::string streak(int run) {
     return (run > 0 ? "W" : "L") + std::to_string(std::abs(run));
 }
 
-std::string clockTime(MatchTime time) {
+// YYYY-MM-DD hh:mm:ss, or without the seconds where room is short.
+std::string clockTime(MatchTime time, bool seconds = true) {
     const auto date = static_cast<std::uint32_t>(time / 1000000);
     const auto clock = time % 1000000;
     const auto two = [](MatchTime n) {
         return std::string{char('0' + n / 10), char('0' + n % 10)};
     };
-    return formatDate(date) + " " + two(clock / 10000) + ":" + two(clock / 100 % 100) + ":" +
-           two(clock % 100);
+    return formatDate(date) + " " + two(clock / 10000) + ":" + two(clock / 100 % 100) +
+           (seconds ? ":" + two(clock % 100) : "");
 }
 
 // The plug-in writes an empty game mode when the game names no playlist.
@@ -141,9 +137,9 @@ void appendTable(std::string& out, const Row& header, const std::vector<Row>& ro
     }
 }
 
-const Row kModeHeader = {"Game mode", "Matches", "Wins",      "Losses",   "Win rate",
-                         "Best run",  "Streak",  "MMR first", "MMR last", "Change",
-                         "Score",     "Goals",   "Assists",   "Saves",    "Shots"};
+const Row kModeHeader = {"Game mode", "Matches",   "Wins",     "Losses", "Win rate", "Best run",
+                         "Streak",    "MMR first", "MMR last", "Change", "MMR peak", "Peak at",
+                         "Score",     "Goals",     "Assists",  "Saves",  "Shots"};
 
 Row modeRow(const ModeSummary& mode, std::string name) {
     return {std::move(name),
@@ -153,9 +149,11 @@ Row modeRow(const ModeSummary& mode, std::string name) {
             percent(mode.winRate),
             std::to_string(mode.longestWinStreak),
             streak(mode.currentStreak),
-            rating(mode.mmrFirst),
-            rating(mode.mmrLast),
+            formatRating(mode.mmrFirst),
+            formatRating(mode.mmrLast),
             signedRating(mode.mmrChange),
+            mode.mmrPeak ? formatRating(*mode.mmrPeak) : "-",
+            mode.mmrPeak ? clockTime(mode.mmrPeakTime, false) : "-",
             fixed(mode.avgScore, 1),
             fixed(mode.avgGoals, 2),
             fixed(mode.avgAssists, 2),
@@ -173,6 +171,36 @@ Row dayRow(const DaySummary& day) {
             std::to_string(day.losses)};
 }
 
+// The first few of the player's teammates or opponents; the JSON has them all.
+constexpr std::size_t kCompanionsInTable = 10;
+constexpr std::size_t kCompanionsOnPage = 20;
+
+Row companionHeader(const char* side) {
+    return {side, "Matches", "Wins", "Losses", "Win rate"};
+}
+
+std::vector<Row> companionRows(const std::vector<Companion>& companions, std::size_t shown,
+                               std::string (*text)(std::string_view)) {
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < companions.size() && i < shown; ++i) {
+        const auto& companion = companions[i];
+        rows.push_back({text(companion.name), std::to_string(companion.matches),
+                        std::to_string(companion.wins), std::to_string(companion.losses),
+                        percent(static_cast<double>(companion.wins) / companion.matches)});
+    }
+    return rows;
+}
+
+// What the shortened list leaves out, or nothing.
+std::string moreLine(const std::vector<Companion>& companions, std::size_t shown,
+                     const char* plural) {
+    if (companions.size() <= shown) {
+        return "";
+    }
+    return "and " + std::to_string(companions.size() - shown) + " more " + plural +
+           " (--json lists them all)";
+}
+
 std::string filesLine(const Report& report) {
     std::string text = std::to_string(report.files) + " match file" +
                        (report.files == 1 ? "" : "s") + " read, " + std::to_string(report.skipped) +
@@ -187,29 +215,56 @@ std::string filesLine(const Report& report) {
     return text;
 }
 
-// The rating over one game mode's matches, as an inline SVG line chart.
+// The matches whose dates label the match axis: the first match of each day, then the last
+// match, each far enough from the label before it to be read.
+std::vector<std::size_t> dateLabels(const std::vector<MatchPoint>& points,
+                                    const std::function<double(std::size_t)>& x, double gap) {
+    std::vector<std::size_t> labels;
+    const auto fits = [&](std::size_t index) {
+        return labels.empty() || x(index) - x(labels.back()) >= gap;
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const bool newDay = i == 0 || points[i].time / 1000000 != points[i - 1].time / 1000000;
+        if (newDay && fits(i)) {
+            labels.push_back(i);
+        }
+    }
+    // The last label ends at its match instead of centring on it, so it needs more room.
+    const std::size_t last = points.size() - 1;
+    if (points.size() > 1 && labels.back() != last && x(last) - x(labels.back()) >= 1.5 * gap) {
+        labels.push_back(last);
+    }
+    return labels;
+}
+
+// The rating over one game mode's matches, as an inline SVG line chart. Its width follows the
+// page; the drawing is scaled, so its sizes are those of a wide window.
 void appendChart(std::string& out, const std::string& player, const ModeSummary& mode) {
-    constexpr double kWidth = 640, kHeight = 280;
-    constexpr double kLeft = 96, kRight = 24, kTop = 20, kBottom = 56;
+    constexpr double kWidth = 960, kHeight = 300;
+    constexpr double kLeft = 76, kRight = 20, kTop = 16, kBottom = 70;
     constexpr double kPlotWidth = kWidth - kLeft - kRight, kPlotHeight = kHeight - kTop - kBottom;
+    // Wide enough for a date and its match number.
+    constexpr double kLabelGap = 96;
     const auto& points = mode.points;
-    const auto [lowest, highest] =
-        std::minmax_element(points.begin(), points.end(),
-                            [](const MatchPoint& a, const MatchPoint& b) { return a.mmr < b.mmr; });
-    const double low = lowest->mmr, high = highest->mmr;
-    // A flat rating still gets a drawable range; otherwise a margin keeps points off the edges.
-    const double margin =
-        high - low > 0 ? (high - low) * 0.08 : std::max(1.0, std::abs(low) * 0.01);
-    const double bottom = low - margin, top = high + margin;
+    double low = 0, high = 0;
+    bool anyRating = false;
+    for (const auto& point : points) {
+        if (std::isfinite(point.mmr)) {
+            low = anyRating ? std::min(low, point.mmr) : point.mmr;
+            high = anyRating ? std::max(high, point.mmr) : point.mmr;
+            anyRating = true;
+        }
+    }
+    const ValueAxis axis = valueAxis(low, high);
     constexpr double kInset = 12; // keeps the first and last point off the axes
-    const auto x = [&](std::size_t index) {
+    const std::function<double(std::size_t)> x = [&](std::size_t index) {
         return points.size() == 1 ? kLeft + kPlotWidth / 2
                                   : kLeft + kInset +
                                         (kPlotWidth - 2 * kInset) * static_cast<double>(index) /
                                             static_cast<double>(points.size() - 1);
     };
     const auto y = [&](double value) {
-        return kTop + (top - value) / (top - bottom) * kPlotHeight;
+        return kTop + (axis.top - value) / (axis.top - axis.bottom) * kPlotHeight;
     };
     const auto at = [](double value) { return fixed(value, 1); };
 
@@ -222,47 +277,52 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
     out += "<rect class=\"plot\" x=\"" + at(kLeft) + "\" y=\"" + at(kTop) + "\" width=\"" +
            at(kPlotWidth) + "\" height=\"" + at(kPlotHeight) + "\"/>\n";
 
-    // Rating ticks at the lowest and highest rating and halfway between.
-    const std::array<double, 3> ratingTicks = {low, (low + high) / 2, high};
-    for (std::size_t i = 0; i < ratingTicks.size(); ++i) {
-        if (i > 0 && ratingTicks[i] == ratingTicks[i - 1]) {
-            continue;
-        }
-        const auto tickY = at(y(ratingTicks[i]));
+    for (const double tick : axis.ticks) {
+        const auto tickY = at(y(tick));
         out += "<line class=\"grid\" x1=\"" + at(kLeft) + "\" y1=\"" + tickY + "\" x2=\"" +
                at(kLeft + kPlotWidth) + "\" y2=\"" + tickY + "\"/>\n";
-        out += "<text class=\"tick\" x=\"" + at(kLeft - 8) + "\" y=\"" + tickY +
-               "\" text-anchor=\"end\" dominant-baseline=\"middle\">" + rating(ratingTicks[i]) +
+        out += "<text class=\"tick rating-tick\" x=\"" + at(kLeft - 8) + "\" y=\"" + tickY +
+               "\" text-anchor=\"end\" dominant-baseline=\"middle\">" + fixed(tick, axis.decimals) +
                "</text>\n";
     }
-    // Match ticks at the first, the middle and the last match.
-    std::vector<std::size_t> matchTicks = {0, (points.size() - 1) / 2, points.size() - 1};
-    matchTicks.erase(std::unique(matchTicks.begin(), matchTicks.end()), matchTicks.end());
-    for (const auto index : matchTicks) {
-        out += "<text class=\"tick\" x=\"" + at(x(index)) + "\" y=\"" +
-               at(kTop + kPlotHeight + 18) + "\" text-anchor=\"middle\">" +
-               std::to_string(index + 1) + "</text>\n";
+    for (const auto index : dateLabels(points, x, kLabelGap)) {
+        const auto tickX = at(x(index));
+        // A label centred on the last match would run off the chart's right edge.
+        const char* anchor = x(index) + kLabelGap / 2 > kWidth ? "end" : "middle";
+        out += "<line class=\"axis\" x1=\"" + tickX + "\" y1=\"" + at(kTop + kPlotHeight) +
+               "\" x2=\"" + tickX + "\" y2=\"" + at(kTop + kPlotHeight + 5) + "\"/>\n";
+        out += "<text class=\"tick match-tick\" x=\"" + tickX + "\" y=\"" +
+               at(kTop + kPlotHeight + 20) + "\" text-anchor=\"" + anchor + "\">" +
+               formatDate(static_cast<std::uint32_t>(points[index].time / 1000000)) +
+               "<tspan class=\"match-number\" x=\"" + tickX + "\" dy=\"16\">#" +
+               std::to_string(index + 1) + "</tspan></text>\n";
     }
     out += "<line class=\"axis\" x1=\"" + at(kLeft) + "\" y1=\"" + at(kTop + kPlotHeight) +
            "\" x2=\"" + at(kLeft + kPlotWidth) + "\" y2=\"" + at(kTop + kPlotHeight) + "\"/>\n";
     out += "<line class=\"axis\" x1=\"" + at(kLeft) + "\" y1=\"" + at(kTop) + "\" x2=\"" +
            at(kLeft) + "\" y2=\"" + at(kTop + kPlotHeight) + "\"/>\n";
     out += "<text class=\"axis-title\" x=\"" + at(kLeft + kPlotWidth / 2) + "\" y=\"" +
-           at(kHeight - 10) + "\" text-anchor=\"middle\">Match, in time order</text>\n";
+           at(kHeight - 8) + "\" text-anchor=\"middle\">Match, in time order</text>\n";
     out += "<text class=\"axis-title\" transform=\"rotate(-90)\" x=\"" +
-           at(-(kTop + kPlotHeight / 2)) + "\" y=\"20\" text-anchor=\"middle\">MMR</text>\n";
+           at(-(kTop + kPlotHeight / 2)) + "\" y=\"18\" text-anchor=\"middle\">MMR</text>\n";
 
-    out += "<polyline class=\"line\" points=\"";
+    // A rating that is not a number has no place on the line; its match keeps its number.
+    std::string line;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        out += (i > 0 ? " " : "") + at(x(i)) + "," + at(y(points[i].mmr));
+        if (std::isfinite(points[i].mmr)) {
+            line += (line.empty() ? "" : " ") + at(x(i)) + "," + at(y(points[i].mmr));
+        }
     }
-    out += "\"/>\n";
+    out += "<polyline class=\"line\" points=\"" + line + "\"/>\n";
     for (std::size_t i = 0; i < points.size(); ++i) {
         const auto& point = points[i];
+        if (!std::isfinite(point.mmr)) {
+            continue;
+        }
         const char* result = point.win ? "win" : "loss";
         out += "<circle class=\"point " + std::string(result) + "\" cx=\"" + at(x(i)) + "\" cy=\"" +
-               at(y(point.mmr)) + "\" r=\"3.5\"><title>Match " + std::to_string(i + 1) + ", " +
-               clockTime(point.time) + ": " + result + ", MMR " + rating(point.mmr) +
+               at(y(point.mmr)) + "\" r=\"4\"><title>Match " + std::to_string(i + 1) + ", " +
+               clockTime(point.time) + ": " + result + ", MMR " + formatRating(point.mmr) +
                "</title></circle>\n";
     }
     out += "</svg>\n";
@@ -286,21 +346,46 @@ void appendHtmlTable(std::string& out, const char* kind, const Row& header,
     out += "</tbody>\n</table>\n";
 }
 
+// Long names wrap rather than widen the page; tables too wide for a window scroll in their own
+// box; charts take the page's width, and on a narrow window keep a readable size and scroll.
 constexpr std::string_view kStyle =
-    R"(body{font-family:system-ui,sans-serif;margin:2rem auto;max-width:84rem;padding:0 1rem;color:#1d2330;background:#fafbfc}
+    R"(body{font-family:system-ui,sans-serif;margin:1.5rem auto;max-width:84rem;padding:0 1rem;color:#1d2330;background:#fafbfc;overflow-wrap:break-word}
 h1{font-size:1.6rem}h2{font-size:1.2rem;margin-top:2rem}
-table{border-collapse:collapse;margin:.5rem 0;font-size:.92rem;font-variant-numeric:tabular-nums}
-th,td{padding:.3rem .5rem;border-bottom:1px solid #d8dde6;text-align:right;white-space:nowrap}
-thead th{background:#eef1f5}thead th:first-child{text-align:left}th[scope=row]{text-align:left;font-weight:600}
-.table-scroll{overflow-x:auto}
+.table-scroll,.chart-scroll{overflow-x:auto;max-width:100%}
+table{border-collapse:collapse;margin:.5rem 0;font-size:.88rem;font-variant-numeric:tabular-nums}
+th,td{padding:.3rem .4rem;border-bottom:1px solid #d8dde6;text-align:right;white-space:nowrap}
+thead th{background:#eef1f5;white-space:normal;vertical-align:bottom}
+thead th:first-child{text-align:left}
+th[scope=row]{text-align:left;font-weight:600;white-space:normal;overflow-wrap:anywhere;min-width:9rem;max-width:16rem}
+.companions{display:flex;flex-wrap:wrap;gap:0 2.5rem}.companions section{min-width:0;max-width:100%}
 .note{font-size:.9rem;color:#596273}
 figure{margin:1rem 0 2rem}figcaption{font-weight:600;margin-bottom:.3rem}
-.mmr-chart{max-width:100%;height:auto;background:#fff;border:1px solid #d8dde6}
+.mmr-chart{display:block;width:100%;min-width:38rem;height:auto;background:#fff;border:1px solid #d8dde6}
 .mmr-chart .plot{fill:#fff}.mmr-chart .grid{stroke:#e4e8ee}.mmr-chart .axis{stroke:#596273}
-.mmr-chart .tick{font-size:12px;fill:#596273}.mmr-chart .axis-title{font-size:13px;fill:#1d2330}
+.mmr-chart .tick{font-size:15px;fill:#3d4656}.mmr-chart .match-number{font-size:13px;fill:#596273}
+.mmr-chart .axis-title{font-size:15px;fill:#1d2330}
 .mmr-chart .line{fill:none;stroke:#3b6fd4;stroke-width:2}
 .mmr-chart .point.win{fill:#2f8f4e}.mmr-chart .point.loss{fill:#c8413a}
+@media (max-width:40rem){body{margin:1rem auto;padding:0 .6rem}h1{font-size:1.35rem}table{font-size:.85rem}th[scope=row]{min-width:8rem;max-width:10rem}}
 )";
+
+// One side of the player's companions as a titled table of the first few.
+void appendCompanions(std::string& out, const char* title, const char* side, const char* plural,
+                      const std::vector<Companion>& companions) {
+    out += "<section>\n<h3>" + std::string(title) + "</h3>\n";
+    if (companions.empty()) {
+        out += "<p class=\"note\">None.</p>\n</section>\n";
+        return;
+    }
+    out += "<div class=\"table-scroll\">\n";
+    appendHtmlTable(out, plural, companionHeader(side),
+                    companionRows(companions, kCompanionsOnPage, htmlText));
+    out += "</div>\n";
+    if (const auto more = moreLine(companions, kCompanionsOnPage, plural); !more.empty()) {
+        out += "<p class=\"note\">" + htmlText(more) + ".</p>\n";
+    }
+    out += "</section>\n";
+}
 
 } // namespace
 
@@ -372,6 +457,19 @@ std::string renderTable(const Report& report) {
     }
     out += "\n";
     appendTable(out, kDayHeader, days);
+    for (const auto& [side, plural, companions] :
+         {std::tuple{"Teammate", "teammates", &report.teammates},
+          std::tuple{"Opponent", "opponents", &report.opponents}}) {
+        if (companions->empty()) {
+            continue;
+        }
+        out += "\n";
+        appendTable(out, companionHeader(side),
+                    companionRows(*companions, kCompanionsInTable, terminalText));
+        if (const auto more = moreLine(*companions, kCompanionsInTable, plural); !more.empty()) {
+            out += more + "\n";
+        }
+    }
     return out;
 }
 
@@ -385,22 +483,27 @@ std::string renderJson(const Report& report) {
     out["skipped_folders"] = report.skippedFolders;
     out["modes"] = nlohmann::ordered_json::array();
     for (const auto& mode : report.modes) {
-        out["modes"].push_back({{"mode", mode.mode},
-                                {"matches", mode.matches},
-                                {"wins", mode.wins},
-                                {"losses", mode.losses},
-                                {"win_rate", mode.winRate},
-                                {"longest_win_streak", mode.longestWinStreak},
-                                {"current_streak", mode.currentStreak},
-                                {"mmr_first", mode.mmrFirst},
-                                {"mmr_last", mode.mmrLast},
-                                {"mmr_change", mode.mmrChange},
-                                {"avg",
-                                 {{"score", mode.avgScore},
-                                  {"goals", mode.avgGoals},
-                                  {"assists", mode.avgAssists},
-                                  {"saves", mode.avgSaves},
-                                  {"shots", mode.avgShots}}}});
+        out["modes"].push_back(
+            {{"mode", mode.mode},
+             {"matches", mode.matches},
+             {"wins", mode.wins},
+             {"losses", mode.losses},
+             {"win_rate", mode.winRate},
+             {"longest_win_streak", mode.longestWinStreak},
+             {"current_streak", mode.currentStreak},
+             {"mmr_first", mode.mmrFirst},
+             {"mmr_last", mode.mmrLast},
+             {"mmr_change", mode.mmrChange},
+             {"mmr_peak",
+              mode.mmrPeak ? nlohmann::ordered_json(*mode.mmrPeak) : nlohmann::ordered_json()},
+             {"mmr_peak_stamp", mode.mmrPeak ? nlohmann::ordered_json(formatStamp(mode.mmrPeakTime))
+                                             : nlohmann::ordered_json()},
+             {"avg",
+              {{"score", mode.avgScore},
+               {"goals", mode.avgGoals},
+               {"assists", mode.avgAssists},
+               {"saves", mode.avgSaves},
+               {"shots", mode.avgShots}}}});
     }
     out["days"] = nlohmann::ordered_json::array();
     for (const auto& day : report.days) {
@@ -408,6 +511,16 @@ std::string renderJson(const Report& report) {
                                {"matches", day.matches},
                                {"wins", day.wins},
                                {"losses", day.losses}});
+    }
+    for (const auto& [key, companions] :
+         {std::pair{"teammates", &report.teammates}, std::pair{"opponents", &report.opponents}}) {
+        auto& list = out[key] = nlohmann::ordered_json::array();
+        for (const auto& companion : *companions) {
+            list.push_back({{"name", companion.name},
+                            {"matches", companion.matches},
+                            {"wins", companion.wins},
+                            {"losses", companion.losses}});
+        }
     }
     // Names are whatever bytes the game gave; broken UTF-8 becomes U+FFFD instead of failing.
     return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
@@ -437,16 +550,20 @@ std::string renderHtml(const Report& report) {
                "</p>\n<h2>Rating over the matches</h2>\n";
         for (const auto& mode : report.modes) {
             out += "<figure class=\"chart\">\n<figcaption>" + htmlText(modeName(mode)) +
-                   "</figcaption>\n";
+                   "</figcaption>\n<div class=\"chart-scroll\">\n";
             appendChart(out, report.player, mode);
-            out += "</figure>\n";
+            out += "</div>\n</figure>\n";
         }
         std::vector<Row> days;
         for (const auto& day : report.days) {
             days.push_back(dayRow(day));
         }
-        out += "<h2>Days</h2>\n";
+        out += "<h2>Days</h2>\n<div class=\"table-scroll\">\n";
         appendHtmlTable(out, "days", kDayHeader, days);
+        out += "</div>\n<h2>Played with and against</h2>\n<div class=\"companions\">\n";
+        appendCompanions(out, "Teammates", "Teammate", "teammates", report.teammates);
+        appendCompanions(out, "Opponents", "Opponent", "opponents", report.opponents);
+        out += "</div>\n";
     }
     out += "</body>\n</html>\n";
     return out;

@@ -4,6 +4,7 @@
 #include "Render.h"
 #include "Report.h"
 #include "Season.h"
+#include "Sheet.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,7 +23,8 @@ using namespace scorvane::report;
 constexpr int kUsageOrInput = 2;
 
 constexpr std::string_view kUsage =
-    "usage: scorvane-report [--player NAME] [--since YYYY-MM-DD] [--json] [--html FILE] FOLDER\n"
+    "usage: scorvane-report [--player NAME] [--since YYYY-MM-DD] [--json] [--html FILE]\n"
+    "                       [--sheet FILE] FOLDER\n"
     "\n"
     "Reports one player's matches from the match files (.csv) below FOLDER, flat or in\n"
     "date and game mode folders.\n"
@@ -29,12 +32,14 @@ constexpr std::string_view kUsage =
     "  --player NAME       the player to report; by default the name in the most files\n"
     "  --since YYYY-MM-DD  only matches from that local date on\n"
     "  --json              print one JSON object instead of the tables\n"
-    "  --html FILE         also write a self-contained page with the tables and rating charts\n";
+    "  --html FILE         also write a self-contained page with the tables and rating charts\n"
+    "  --sheet FILE        also write one CSV sheet with a row per match, for spreadsheets\n";
 
 struct Arguments {
     ReportOptions report;
     bool json = false;
     std::optional<std::string> html;
+    std::optional<std::string> sheet;
     std::string folder;
 };
 
@@ -74,7 +79,7 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
             name = arg.substr(0, eq);
             value = std::string(arg.substr(eq + 1));
         }
-        if (name != "--player" && name != "--since" && name != "--html") {
+        if (name != "--player" && name != "--since" && name != "--html" && name != "--sheet") {
             status = usageError("unknown option " + std::string(arg));
             return std::nullopt;
         }
@@ -87,12 +92,12 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
         }
         if (name == "--player") {
             arguments.report.player = *value;
-        } else if (name == "--html") {
+        } else if (name == "--html" || name == "--sheet") {
             if (value->empty()) {
-                status = usageError("--html needs a file name");
+                status = usageError(std::string(name) + " needs a file name");
                 return std::nullopt;
             }
-            arguments.html = *value;
+            (name == "--html" ? arguments.html : arguments.sheet) = *value;
         } else {
             arguments.report.since = parseDate(*value);
             if (!arguments.report.since) {
@@ -161,12 +166,19 @@ int main(int argc, char** argv) {
 
     report->skippedFolders = search.unreadFolders.size();
 
-    if (arguments->html) {
-        std::ofstream page(*arguments->html, std::ios::binary | std::ios::trunc);
-        page << renderHtml(*report);
-        page.close();
-        if (!page) {
-            std::cerr << "scorvane-report: cannot write " << terminalText(*arguments->html) << "\n";
+    // The page is written byte for byte; the sheet in text mode, so that its lines end as
+    // those of the match files on this system.
+    const std::pair<const std::optional<std::string>*, std::ios::openmode> outputs[] = {
+        {&arguments->html, std::ios::binary}, {&arguments->sheet, std::ios::openmode{}}};
+    for (const auto& [file, mode] : outputs) {
+        if (!*file) {
+            continue;
+        }
+        std::ofstream out(**file, mode | std::ios::out | std::ios::trunc);
+        out << (file == &arguments->html ? renderHtml(*report) : renderSheet(*report, folder));
+        out.close();
+        if (!out) {
+            std::cerr << "scorvane-report: cannot write " << terminalText(**file) << "\n";
             return 1;
         }
     }
