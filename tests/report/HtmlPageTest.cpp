@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,17 +32,21 @@ const ModeMatches kModes[] = {
     {"Beta", "LLWWL"},
 };
 
-// A season where the hostile name is the local player, written to folder; the page goes to
-// page.html beside the files.
+// A name with no place to break it, which must not widen the page.
+const std::string kLongName(90, 'W');
+
+// A season where the hostile name is the local player, two matches a day, written to folder;
+// the page goes to page.html beside the files.
 std::string writeSeasonAndPage(const TempDir& folder) {
     int minute = 0;
     for (const auto& [mode, results] : kModes) {
         for (std::size_t i = 0; i < results.size(); ++i) {
-            const auto time =
-                "20261215T10" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) + "00";
+            const auto time = "202612" + std::to_string(10 + minute / 2) + "T10" +
+                              std::string(minute < 10 ? "0" : "") + std::to_string(minute) + "00";
             auto match = duel(time, mode, results[i] == 'W',
                               mode == "Beta" ? 500.0f : 900.0f + 7.25f * static_cast<float>(i));
             match.players[0].name = kHostile;
+            match.players.push_back(player(minute % 2 ? kLongName : "Quill", 0));
             writeMatch(folder.path(), match, true);
             ++minute;
         }
@@ -90,22 +96,55 @@ TEST(ReportPage, LoadsNothingAndEscapesEveryName) {
     EXPECT_NE(html.find("&lt;b&gt;Hot&lt;/b&gt; &amp; &quot;Cold&quot;"), std::string::npos);
 }
 
-TEST(ReportPage, ChromiumShowsEveryChartWithOnePointPerMatch) {
+// The page's DOM after Chromium loaded it, or nothing (the test skipped) without Chromium.
+std::optional<std::string> domInChromium(const std::filesystem::path& page,
+                                         const std::vector<std::string>& options = {}) {
     const auto chromium = findChromium();
     if (!chromium) {
-        GTEST_SKIP() << "chromium is not installed, so the page was not opened in a browser "
-                        "(apt-get install chromium)";
+        return std::nullopt;
     }
+    TempDir profile;
+    std::vector<std::string> arguments = {"timeout",
+                                          "120",
+                                          *chromium,
+                                          "--headless",
+                                          "--no-sandbox",
+                                          "--disable-gpu",
+                                          "--disable-quic",
+                                          "--no-first-run",
+                                          "--disable-background-networking",
+                                          "--disable-component-update",
+                                          "--disable-sync",
+                                          "--user-data-dir=" + profile.path().string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"--dump-dom", "file://" + page.string()});
+    const auto result = runProcess(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.out;
+}
+
+constexpr const char* kNoChromium = "chromium is not installed, so the page was not opened in a "
+                                    "browser (apt-get install chromium)";
+
+// The texts of the elements whose start tag holds marker, in order.
+std::vector<std::string> textsOf(std::string_view markup, std::string_view marker) {
+    std::vector<std::string> texts;
+    for (auto at = markup.find(marker); at != std::string_view::npos;
+         at = markup.find(marker, at + 1)) {
+        const auto start = markup.find('>', at) + 1;
+        texts.emplace_back(markup.substr(start, markup.find('<', start) - start));
+    }
+    return texts;
+}
+
+TEST(ReportPage, ChromiumShowsEveryChartWithOnePointPerMatch) {
     TempDir folder;
     const auto page = writeSeasonAndPage(folder);
-    TempDir profile;
-    const auto result =
-        runProcess({"timeout", "120", *chromium, "--headless", "--no-sandbox", "--disable-gpu",
-                    "--disable-quic", "--no-first-run", "--disable-background-networking",
-                    "--disable-component-update", "--disable-sync",
-                    "--user-data-dir=" + profile.path().string(), "--dump-dom", "file://" + page});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::string& dom = result.out;
+    const auto shown = domInChromium(page);
+    if (!shown) {
+        GTEST_SKIP() << kNoChromium;
+    }
+    const std::string& dom = *shown;
 
     // Markup in a name would have become elements of the page.
     EXPECT_EQ(dom.find("<img"), std::string::npos);
@@ -129,7 +168,87 @@ TEST(ReportPage, ChromiumShowsEveryChartWithOnePointPerMatch) {
         EXPECT_EQ(count(chart, "class=\"point loss\""), count(results, "L"));
         EXPECT_NE(chart.find(">Match, in time order</text>"), std::string::npos);
         EXPECT_NE(chart.find(">MMR</text>"), std::string::npos);
+
+        // Rating ticks a round step apart, and the match axis labelled with dates.
+        std::vector<double> ticks;
+        for (const auto& text : textsOf(chart, "class=\"tick rating-tick\"")) {
+            ticks.push_back(std::stod(text));
+        }
+        ASSERT_GE(ticks.size(), 3u);
+        const double step = ticks[1] - ticks[0];
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+        EXPECT_TRUE(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 ||
+                    std::abs(mantissa - 5) < 1e-9)
+            << step;
+        for (std::size_t t = 1; t < ticks.size(); ++t) {
+            EXPECT_NEAR(ticks[t] - ticks[t - 1], step, 1e-9);
+        }
+        const auto dates = textsOf(chart, "class=\"tick match-tick\"");
+        ASSERT_FALSE(dates.empty());
+        for (const auto& date : dates) {
+            EXPECT_TRUE(date.size() == 10 && date.rfind("2026-12-1", 0) == 0) << date;
+        }
     }
+
+    // The people the player met: every match's new rival, and both teammates, most matches first.
+    const auto tableRows = [&](std::string_view kind) {
+        const auto start = dom.find("<table class=\"" + std::string(kind) + "\">");
+        return start == std::string::npos
+                   ? std::vector<std::string>{}
+                   : textsOf(dom.substr(start, dom.find("</table>", start) - start),
+                             "<th scope=\"row\"");
+    };
+    EXPECT_EQ(tableRows("teammates"), (std::vector<std::string>{"Quill", kLongName}));
+    EXPECT_EQ(tableRows("opponents").size(), 9u);
+}
+
+// Each window width the page is laid out in, measured from a frame around it: the page never
+// scrolls sideways, and in a wide window the tables fit without scrolling and the charts take
+// the page's width.
+TEST(ReportPage, FitsAWideWindowAndAPhone) {
+    TempDir folder;
+    const auto page = writeSeasonAndPage(folder);
+    writeFile(folder / "frame.html", R"(<!DOCTYPE html><html><body><pre id="faults">pending</pre>
+<iframe data-width="1280" src="page.html" style="width:1280px;height:900px;border:0"></iframe>
+<iframe data-width="390" src="page.html" style="width:390px;height:800px;border:0"></iframe>
+<script>
+const faults = [];
+let loaded = 0;
+for (const frame of document.querySelectorAll('iframe')) {
+  frame.addEventListener('load', () => {
+    const doc = frame.contentDocument, root = doc.documentElement, width = frame.dataset.width;
+    const fault = (what) => faults.push(width + ': ' + what);
+    if (root.scrollWidth > root.clientWidth) {
+      fault('the page is ' + root.scrollWidth + ' px wide in ' + root.clientWidth);
+    }
+    const body = doc.body.getBoundingClientRect();
+    for (const box of doc.querySelectorAll('.table-scroll')) {
+      if (box.getBoundingClientRect().right > body.right + 1) fault('a table box overflows');
+      if (width === '1280' && box.scrollWidth > box.clientWidth) {
+        fault(box.firstElementChild.className + ' table needs ' + box.scrollWidth + ' px of ' +
+              box.clientWidth);
+      }
+    }
+    for (const chart of doc.querySelectorAll('svg')) {
+      if (width === '1280' && chart.getBoundingClientRect().width < body.width * 0.95) {
+        fault('a chart is ' + chart.getBoundingClientRect().width + ' px of ' + body.width);
+      }
+    }
+    if (++loaded === 2) {
+      document.getElementById('faults').textContent = faults.length ? faults.join('; ') : 'none';
+    }
+  });
+}
+</script></body></html>
+)");
+    // A frame may look into a page beside it only with this switch.
+    const auto dom = domInChromium(folder / "frame.html", {"--allow-file-access-from-files"});
+    if (!dom) {
+        GTEST_SKIP() << kNoChromium;
+    }
+    const auto faults = textsOf(*dom, "<pre id=\"faults\"");
+    ASSERT_EQ(faults.size(), 1u) << *dom;
+    EXPECT_EQ(faults[0], "none");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "CsvReader.h"
 #include "Files.h"
 #include "MatchFiles.h"
 #include "Process.h"
@@ -125,6 +126,83 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
     EXPECT_EQ(json::parse(result.out), expected) << result.out;
 }
 
+std::vector<std::vector<std::string>> readCsv(const std::string& bytes) {
+    report::CsvReader reader;
+    reader.start(bytes);
+    std::vector<std::vector<std::string>> records;
+    while (reader.next()) {
+        auto& record = records.emplace_back();
+        for (std::size_t i = 0; i < reader.size(); ++i) {
+            record.emplace_back(reader.field(i));
+        }
+    }
+    EXPECT_FALSE(reader.error().has_value()) << *reader.error();
+    return records;
+}
+
+TEST(ReportProgram, SheetOfTheMatchesReadsBack) {
+    const std::string smith = "Smith, \"J\"";
+    TempDir folder;
+    auto first = duel("20261215T100000", "Alpha_Ranked", true, 900.0f);
+    // Two players of one name count once; names keep the order of the file.
+    first.players = {player("Nova7", 0, 900.0f), player("-Zen", 1), player(smith, 0),
+                     player("-Zen", 1), player("Ava", 0)};
+    first.players[0].mvp = 1;
+    writeMatch(folder.path(), first);
+    writeMatch(folder.path(), duel("20261215T110000", "=Beta", false, 500.0f));
+    writeMatch(folder.path(), duel("20261216T090000", "Alpha_Ranked", true, 912.457f), true);
+    writeMatch(folder.path(), duel("20261216T100000", "Alpha_Ranked", false, 905.0f), true);
+
+    using Rows = std::vector<std::vector<std::string>>;
+    const std::vector<std::string> header = {
+        "Timestamp", "Game mode",  "Win", "Score",      "Goals",     "Assists",   "Saves", "Shots",
+        "MVP",       "Team Score", "MMR", "MMR change", "Teammates", "Opponents", "File"};
+    const auto row = [](std::string time, std::string mode, std::string win, std::string mvp,
+                        std::string mmr, std::string change, std::string mates,
+                        std::string opponents, std::string file) {
+        return std::vector<std::string>{time, mode, win, "300",  "1",   "2",       "3", "4",
+                                        mvp,  "0",  mmr, change, mates, opponents, file};
+    };
+    const auto alpha = [](const std::string& time, bool win) {
+        return time.substr(0, 4) + "-" + time.substr(4, 2) + "-" + time.substr(6, 2) +
+               "/Alpha_Ranked/" + time + "_Alpha_Ranked_" + (win ? "WIN" : "LOSS") + "_0-0.csv";
+    };
+    const Rows all = {
+        header,
+        row("20261215T100000", "Alpha_Ranked", "1", "1", "900", "", "Smith, \"J\"; Ava", "'-Zen",
+            "20261215T100000_Alpha_Ranked_WIN_0-0.csv"),
+        row("20261215T110000", "'=Beta", "0", "0", "500", "", "", "Rival 20261215T110000",
+            "20261215T110000_=Beta_LOSS_0-0.csv"),
+        row("20261216T090000", "Alpha_Ranked", "1", "0", "912.457", "12.457", "",
+            "Rival 20261216T090000", alpha("20261216T090000", true)),
+        row("20261216T100000", "Alpha_Ranked", "0", "0", "905", "-7.457", "",
+            "Rival 20261216T100000", alpha("20261216T100000", false)),
+    };
+    // From a date on, a mode's first match there has no change.
+    Rows recent = {all[0], all[3], all[4]};
+    recent[1][11] = "";
+
+    struct Case {
+        std::vector<std::string> options;
+        Rows rows;
+    };
+    for (const auto& c : {Case{{}, all}, Case{{"--since", "2026-12-16"}, recent}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        TempDir out;
+        auto arguments = c.options;
+        arguments.insert(arguments.end(), {"--sheet", out / "season.csv", folder.path().string()});
+        const auto result = report(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const auto bytes = readFile(out / "season.csv");
+        EXPECT_EQ(readCsv(bytes), c.rows) << bytes;
+#ifdef _WIN32
+        EXPECT_EQ(bytes.find("\r\n"), bytes.find('\n') - 1) << "lines end as in match files";
+#else
+        EXPECT_EQ(bytes.find('\r'), std::string::npos) << "lines end as in match files";
+#endif
+    }
+}
+
 TEST(ReportProgram, SkipsEachKindOfForeignFileWithOneLineAndGoesOn) {
     struct Bad {
         std::string name;
@@ -200,6 +278,8 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         {{noMatches.path().string()}, 2, "no match files (.csv) below"},
         {{onlyForeign.path().string()}, 2, "could be read as a match file"},
         {{"--html", empty / "no-such-folder/page.html", good}, 1, "cannot write"},
+        {{"--sheet=", good}, 2, "--sheet needs a file name"},
+        {{"--sheet", empty / "no-such-folder/sheet.csv", good}, 1, "cannot write"},
         {{"--player", "--json", good}, 0, ""}, // a name may look like an option
         {{"--since=2026-12-15", "--player=Nova7", "--json", "--", good}, 0, ""},
     };
