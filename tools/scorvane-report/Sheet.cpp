@@ -13,6 +13,13 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
+// As UTF-8 on every system: a narrow string on Windows would be in the code page, and fail on
+// names outside it.
+std::string relativePath(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    const auto text = file.lexically_relative(folder).generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
 } // namespace
 
 std::string renderSheet(const Report& report, const std::filesystem::path& folder) {
@@ -27,7 +34,7 @@ std::string renderSheet(const Report& report, const std::filesystem::path& folde
         }
         out += match.mmrText + "," + (match.mmrChange ? formatRating(*match.mmrChange) : "") + "," +
                csvText(joined(match.teammates)) + "," + csvText(joined(match.opponents)) + "," +
-               csvText(match.file.lexically_relative(folder).generic_string()) + "\n";
+               csvText(relativePath(match.file, folder)) + "\n";
     }
     return out;
 }
