@@ -34,6 +34,7 @@ const ModeMatches kModes[] = {
 
 // A name with no place to break it, which must not widen the page.
 const std::string kLongName(90, 'W');
+const std::string kTeammate = "Q&A <3";
 
 // A season where the hostile name is the local player, two matches a day, written to folder;
 // the page goes to page.html beside the files.
@@ -46,7 +47,7 @@ std::string writeSeasonAndPage(const TempDir& folder) {
             auto match = duel(time, mode, results[i] == 'W',
                               mode == "Beta" ? 500.0f : 900.0f + 7.25f * static_cast<float>(i));
             match.players[0].name = kHostile;
-            match.players.push_back(player(minute % 2 ? kLongName : "Quill", 0));
+            match.players.push_back(player(minute % 2 ? kLongName : kTeammate, 0));
             writeMatch(folder.path(), match, true);
             ++minute;
         }
@@ -198,7 +199,8 @@ TEST(ReportPage, ChromiumShowsEveryChartWithOnePointPerMatch) {
                    : textsOf(dom.substr(start, dom.find("</table>", start) - start),
                              "<th scope=\"row\"");
     };
-    EXPECT_EQ(tableRows("teammates"), (std::vector<std::string>{"Quill", kLongName}));
+    // Escaped once: the text reads as typed.
+    EXPECT_EQ(tableRows("teammates"), (std::vector<std::string>{"Q&amp;A &lt;3", kLongName}));
     EXPECT_EQ(tableRows("opponents").size(), 9u);
 }
 

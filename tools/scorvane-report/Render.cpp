@@ -379,7 +379,8 @@ void appendCompanions(std::string& out, const char* title, const char* side, con
     }
     out += "<div class=\"table-scroll\">\n";
     appendHtmlTable(out, plural, companionHeader(side),
-                    companionRows(companions, kCompanionsOnPage, htmlText));
+                    companionRows(companions, kCompanionsOnPage,
+                                  [](std::string_view name) { return std::string(name); }));
     out += "</div>\n";
     if (const auto more = moreLine(companions, kCompanionsOnPage, plural); !more.empty()) {
         out += "<p class=\"note\">" + htmlText(more) + ".</p>\n";
