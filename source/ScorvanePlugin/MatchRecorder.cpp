@@ -54,18 +54,29 @@ bool ScorvanePlugin::recordMatch() {
     const std::string gameModeInPath = scorvane::fileNameSafe(gameMode);
 
     const std::string savePath = cvarManagerRef->getCvar(scorvane::kSavePathCvar).getStringValue();
-    std::string outputPath = savePath;
-    if (cvarManagerRef->getCvar(scorvane::kSaveStructureCvar).getBoolValue()) {
-        const std::string dateFolder = formatLocalTime("%Y-%m-%d", now) + "/";
-        createDirectory(savePath + dateFolder);
-        const std::string modeFolder = dateFolder + gameModeInPath + "/";
-        createDirectory(savePath + modeFolder);
-        outputPath += modeFolder;
-    }
-    outputPath += timestamp + '_' + gameModeInPath + '_' + result + '_' + std::to_string(ownScore) +
-                  '-' + std::to_string(opponentScore) + ".csv";
+    const bool inFolders = cvarManagerRef->getCvar(scorvane::kSaveStructureCvar).getBoolValue();
+    const std::string dateFolder = inFolders ? formatLocalTime("%Y-%m-%d", now) + "/" : "";
+    const std::string modeFolder = inFolders ? dateFolder + gameModeInPath + "/" : "";
+    const auto createDateAndModeFolders = [&] {
+        if (inFolders) {
+            createDirectory(savePath + dateFolder);
+            createDirectory(savePath + modeFolder);
+        }
+    };
+    createDateAndModeFolders();
+    const std::string outputPath = savePath + modeFolder + timestamp + '_' + gameModeInPath + '_' +
+                                   result + '_' + std::to_string(ownScore) + '-' +
+                                   std::to_string(opponentScore) + ".csv";
 
     std::ofstream file(outputPath);
+    if (!file.is_open()) {
+        // The save path may be new since the plug-in loaded, and deeper than one level: make
+        // its missing folders, then the dated ones inside, and open once more. Trying the file
+        // first keeps a save folder that exists free of any extra call.
+        createFolderLevels(savePath);
+        createDateAndModeFolders();
+        file.open(outputPath);
+    }
     file << scorvane::kCsvHeader << '\n';
     const scorvane::PlayerTable players = collectPlayers(teams, game.GetPRIs());
     // Every row in one text and one write.

@@ -26,6 +26,10 @@ public:
     // Makes the path's last folder (its parent must exist) and logs it when it was made.
     void createDirectory(std::string path);
 
+    // Makes, from the top down, every level of the path's folder part (up to its last
+    // separator) through createDirectory: the levels made are logged, the others pass silently.
+    void createFolderLevels(const std::string& path);
+
     // `when` in the machine's local time, formatted with strftime conversions.
     std::string formatLocalTime(std::string pattern, std::time_t when);
 };
