@@ -130,17 +130,5 @@ TEST_F(FolderLayout, ATitleWithForbiddenCharactersStillGetsItsFolderAndFile) {
         << "the column keeps the title";
 }
 
-TEST_F(FolderLayout, AMissingSaveFolderGivesTheFailureLineAndNoFile) {
-    load();
-    turnOn();
-    const std::string gone = savePath() + "gone/";
-    host.setSetting("scorvane_save_path", gone);
-    const auto lines = endMatch(alphaMatch());
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("CSV file could not be written: " + gone, 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("/Alpha_Ranked/"), std::string::npos) << lines[0];
-    EXPECT_TRUE(listTree(dir.path()).empty());
-}
-
 } // namespace
 } // namespace scorvane::test

@@ -237,13 +237,14 @@ TEST_F(MatchEnd, TheEventArgumentDoesNotMatter) {
 }
 
 TEST_F(MatchEnd, AFileThatCannotBeOpenedIsReportedAndNotCalledWritten) {
-    host.setSetting("scorvane_save_path", savePath() + "missing/");
+    writeFile(dir.path() / "taken", ""); // a file where the save folder should be
+    host.setSetting("scorvane_save_path", savePath() + "taken/");
     const auto lines = endMatch(alphaMatch());
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("CSV file could not be written: " + savePath() + "missing/", 0), 0u)
+    EXPECT_EQ(lines[0].rfind("CSV file could not be written: " + savePath() + "taken/", 0), 0u)
         << lines[0];
     EXPECT_NE(lines[0].find("_Alpha_Ranked_WIN_3-1.csv"), std::string::npos) << lines[0];
-    EXPECT_TRUE(listTree(dir.path()).empty());
+    EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"taken"});
 }
 
 TEST_F(MatchEnd, UntrustedTextCannotBreakTheFileOrItsPath) {

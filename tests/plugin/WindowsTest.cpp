@@ -1,5 +1,5 @@
-// What only Windows does: text files end their lines in CR LF, and a narrow path is read in the
-// code page of the file functions, ANSI or OEM.
+// What only Windows does: text files end their lines in CR LF, "\" separates folders too, and a
+// narrow path is read in the code page of the file functions, ANSI or OEM.
 #include "PluginFixture.h"
 
 #include "Files.h"
@@ -38,6 +38,31 @@ TEST_F(WindowsFile, EveryLineTheHeaderIncludedEndsInCrLf) {
     EXPECT_EQ(readFile(dir.path() / files[0]),
               kHeader + "\r\n" + stamp + ",Alpha_Ranked,0,Nova7,452,2,1,3,5,1,1,3,1,912.457\r\n" +
                   stamp + ",Alpha_Ranked,1,\"two\r\nlines\",210,1,0,2,4,0,0,1,0,987.25\r\n");
+}
+
+TEST_F(WindowsFile, ASavePathTypedWithBackslashesIsMadeLevelByLevel) {
+    load();
+    host.setSetting("scorvane_save_structure", "1");
+    std::string base = dir.path().string();
+    std::replace(base.begin(), base.end(), '/', '\\');
+    const std::string typed = base + "\\deeper\\a\\";
+    host.setSetting("scorvane_save_path", typed);
+
+    const auto lines = endMatch(alphaMatch());
+    const auto files = csvFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string date = files[0].substr(9, 10);
+    EXPECT_EQ(files[0], "deeper/a/" + date + "/Alpha_Ranked/" + stampOf(files[0]) +
+                            "_Alpha_Ranked_WIN_3-1.csv");
+    // The drive and the folders above the fresh one are there already: no line for them.
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         base + "\\deeper\\ directory created",
+                         base + "\\deeper\\a\\ directory created",
+                         typed + date + "/ directory created",
+                         typed + date + "/Alpha_Ranked/ directory created",
+                         kWritten,
+                     }));
+    EXPECT_EQ(endMatch(alphaMatch()), std::vector<std::string>{kWritten});
 }
 
 // The text in the code page; nullopt when the code page cannot write all of it.

@@ -57,13 +57,16 @@ std::string scenario(const std::string& settings, const std::vector<std::string>
 const std::string kStats = R"({ "scorvane_save_path": "stats/" })";
 
 const DiskFault kFaults[] = {
-    {"SaveFolderMissing",
-     [](const fs::path& dir) { fs::create_directory(dir / "stats"); },
-     [](const fs::path& dir) { return !fs::exists(dir / "gone"); },
+    {"FileWhereANewSaveFolderShouldBe",
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "stats");
+         writeFile(dir / "taken", "not a folder\n");
+     },
+     [](const fs::path& dir) { return readFile(dir / "taken") == "not a folder\n"; },
      scenario(kStats,
-              {alpha(0), R"({ "set": { "scorvane_save_path": "gone/stats/" } })", alpha(1)}),
-     "gone/stats/" + kLoss,
-     {"scenario.json", "stats/", "stats/" + kWin}},
+              {alpha(0), R"({ "set": { "scorvane_save_path": "taken/stats/" } })", alpha(1)}),
+     "taken/stats/" + kLoss,
+     {"scenario.json", "stats/", "stats/" + kWin, "taken"}},
     {"FolderWhereTheFileShouldBe",
      [](const fs::path& dir) { fs::create_directories(dir / "stats" / kLoss); },
      [](const fs::path& dir) { return fs::is_empty(dir / "stats" / kLoss); },

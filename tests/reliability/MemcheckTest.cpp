@@ -43,9 +43,10 @@ TEST_P(Memcheck, PlaysWithoutErrorsOrLostBytes) {
     if (play.scenario != nullptr) {
         scenario = std::string(SCORVANE_EXAMPLES_DIR) + "/" + play.scenario;
     } else {
-        // The save folder's parent does not exist.
+        // A file stands where the save folder's parent should be.
+        writeFile(dir.path() / "taken", "");
         scenario = dir / "unwritable.json";
-        writeFile(scenario, R"({ "settings": { "scorvane_save_path": "missing/stats/" },
+        writeFile(scenario, R"({ "settings": { "scorvane_save_path": "taken/stats/" },
           "steps": [ { "match_end": { "players": [ { "id": "7", "name": "Nova7" } ] } } ] })");
     }
     const auto log = dir / "memcheck.log";
