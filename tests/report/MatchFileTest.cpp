@@ -121,8 +121,14 @@ TEST(MatchFile, TellsWhyAFileIsNotAMatchFile) {
          "row 2: Team Score \"99999999999\" is not a whole number"},
         {kHeader + "20261215T203000,Alpha_Ranked,0,Nova7,1,2,1,3,5,1,1,3,yes,912\n",
          "row 2: Win \"yes\" is not 0 or 1"},
-        {kHeader + "20261215T203000,Alpha_Ranked,0,Nova7,1,2,1,3,5,1,1,3,1,nan\n",
-         "row 2: MMR \"nan\" is not a number"},
+        // The plug-in's own spellings of a rating that is not a number.
+        {kHeader + nova + "20261215T203000,Alpha_Ranked,1,Quill,1,1,1,1,1,1,0,1,0,nan\n" +
+             "20261215T203000,Alpha_Ranked,1,Ava,1,1,1,1,1,1,0,1,0,-nan\n" +
+             "20261215T203000,Alpha_Ranked,1,Zen,1,1,1,1,1,1,0,1,0,inf\n" +
+             "20261215T203000,Alpha_Ranked,1,Bo,1,1,1,1,1,1,0,1,0,-inf\n",
+         ""},
+        {kHeader + "20261215T203000,Alpha_Ranked,0,Nova7,1,2,1,3,5,1,1,3,1,nan!\n",
+         "row 2: MMR \"nan!\" is not a number"},
         {kHeader + "20261215T203000,Alpha_Ranked,0,Nova7,1,2,1,3,5,1,1,3,1,\n",
          "row 2: MMR \"\" is not a number"},
         {kHeader + "2026-12-15 20:30,Alpha_Ranked,0,Nova7,1,2,1,3,5,1,1,3,1,912\n",
@@ -131,6 +137,15 @@ TEST(MatchFile, TellsWhyAFileIsNotAMatchFile) {
          "is not YYYYMMDDThhmmss"},
         {kHeader + "20261215T246000,Alpha_Ranked,0,Nova7,1,2,1,3,5,1,1,3,1,912\n",
          "is not YYYYMMDDThhmmss"},
+        {kHeader + "00010101T100000,Alpha_Ranked,0,Nova7,1,2,1,3,5,1,1,3,1,912\n",
+         "row 2: Timestamp \"00010101T100000\" is not YYYYMMDDThhmmss of a year from 1970 to "
+         "9999"},
+        {kHeader + "09991231T235959,Alpha_Ranked,0,Nova7,1,2,1,3,5,1,1,3,1,912\n",
+         "of a year from 1970 to 9999"},
+        {kHeader + "19691231T235959,Alpha_Ranked,0,Nova7,1,2,1,3,5,1,1,3,1,912\n",
+         "of a year from 1970 to 9999"},
+        {kHeader + "19700101T000000,Alpha_Ranked,0,Nova7,1,2,1,3,5,1,1,3,1,912\n", ""},
+        {kHeader + "99991231T235960,Alpha_Ranked,0,Nova7,1,2,1,3,5,1,1,3,1,912\n", ""},
         {kHeader + nova + "20261215T203001,Alpha_Ranked,1,Quill,1,1,1,1,1,1,0,1,0,900\n",
          "row 3: Timestamp \"20261215T203001\" differs from row 2"},
         {kHeader + nova + "20261215T203000,Beta,1,Quill,1,1,1,1,1,1,0,1,0,900\n",

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,6 +221,8 @@ TEST(ReportProgram, SkipsEachKindOfForeignFileWithOneLineAndGoesOn) {
         {"short-row.csv", kHeader + row + "20261215T203000,Alpha_Ranked,1,Quill,210\n",
          "row 3 has 5 fields, expected 14"},
         {"long-row.csv", kHeader + "x," + row, "row 2 has 15 fields, expected 14"},
+        {"year-one.csv", kHeader + "00010101T100000,Alpha_Ranked,0,Nova7,452,2,1,3,5,1,1,3,1,9\n",
+         "Timestamp \"00010101T100000\" is not YYYYMMDDThhmmss of a year from 1970 to 9999"},
         {"bad-number.csv",
          kHeader + "20261215T203000,Alpha_Ranked,0,Nova7,lots,2,1,3,5,1,1,3,1,9\n",
          "Score \"lots\" is not a whole number"},
@@ -277,10 +280,30 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         {{empty.path().string()}, 2, "no match files (.csv) below"},
         {{noMatches.path().string()}, 2, "no match files (.csv) below"},
         {{onlyForeign.path().string()}, 2, "could be read as a match file"},
-        {{"--html", empty / "no-such-folder/page.html", good}, 1, "cannot write"},
+        {{"--since", "0999-12-31", good}, 2, "YYYY-MM-DD of a year from 1970 to 9999, not"},
+        {{"--since=1969-12-31", good}, 2, "of a year from 1970 to 9999, not 1969-12-31"},
+        {{"--html", folder / "20261215T120000_Alpha_Ranked_WIN_1-0.CSV", good},
+         2,
+         "a page does not go in a .csv file"},
+        {{"--html", good, good}, 2, "is a folder"},
+        {{"--html", empty / "no-such-folder/page.html", good},
+         1,
+         "cannot write the page " + (empty / "no-such-folder/page.html") +
+             ": No such file or directory"},
         {{"--sheet=", good}, 2, "--sheet needs a file name"},
-        {{"--sheet", empty / "no-such-folder/sheet.csv", good}, 1, "cannot write"},
-        {{"--player", "--json", good}, 0, ""}, // a name may look like an option
+        {{"--sheet", empty / "no-such-folder/sheet.csv", good},
+         1,
+         "cannot write the sheet " + (empty / "no-such-folder/sheet.csv") +
+             ": No such file or directory"},
+        {{"--sheet", good, good}, 2, "--sheet " + good + " is a folder"},
+        {{"--player", "Nova", good},
+         2,
+         "no matches of Nova; the names in the most match files: Nova7 (1), Rival "
+         "20261215T120000 (1)\n"},
+        {{"--player", "Nova7", "--since", "2026-12-16", good}, 2, "no matches of Nova7 from"},
+        {{"--player", "--json", good},
+         2,
+         "no matches of --json;"}, // a name may look like an option
         {{"--since=2026-12-15", "--player=Nova7", "--json", "--", good}, 0, ""},
     };
     for (const auto& c : cases) {
@@ -296,10 +319,16 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         } else {
             EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
         }
+        if (c.status != 2) {
+            EXPECT_NE(result.out.find("Nova7"), std::string::npos) << "the report is printed";
+        }
         if (c.status == 2 && c.err.find("FOLDER") != std::string::npos) {
             EXPECT_NE(result.err.find("usage: scorvane-report"), std::string::npos);
         }
     }
+
+    EXPECT_EQ(listTree(folder.path()).size(), 1u) << "a refused page changes nothing";
+    EXPECT_TRUE(listTree(empty.path()).empty());
 
     const auto help = report({"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -407,6 +436,70 @@ TEST(ReportProgram, TheTableShowsTenTeammatesAndCountsTheRest) {
     EXPECT_EQ(header[10].substr(0, 7), "Mate 09");
     EXPECT_EQ(header[11], "and 2 more teammates (--json lists them all)");
     EXPECT_EQ(json::parse(report({"--json", folder.path().string()}).out)["teammates"].size(), 12u);
+}
+
+TEST(ReportProgram, WideNamesKeepTheColumnsInLine) {
+    struct Case {
+        std::string mode;
+        std::size_t columns; // on a terminal
+    };
+    const Case cases[] = {
+        {"Alpha", 5},
+        {"Cafe\u0301", 4},         // a combining accent takes no column
+        {"Rocket\U0001F680", 8},   // an emoji takes two
+        {"\u30E9\u30F3\u30AF", 6}, // Japanese
+        {"\u6392\u4F4D\u8D5B", 6}, // Chinese
+        {"\uD55C\uAD6D", 4},       // Korean
+    };
+    TempDir folder;
+    int minute = 10;
+    for (const auto& c : cases) {
+        writeMatch(folder.path(),
+                   duel("20261215T10" + std::to_string(minute++) + "00", c.mode, true, 900.0f));
+    }
+    const auto result = report({folder.path().string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // "Game mode" is the widest first cell: nine columns, then two between the columns and
+    // the match count right-aligned under "Matches".
+    for (const auto& c : cases) {
+        const auto line = c.mode + std::string(9 - c.columns + 2 + 6, ' ') + "1  ";
+        EXPECT_NE(result.out.find("\n" + line), std::string::npos) << c.mode << "\n" << result.out;
+    }
+}
+
+TEST(ReportProgram, RatingsThatAreNotNumbersStayOutOfTheFigures) {
+    TempDir folder;
+    writeMatch(folder.path(), duel("20261215T100000", "Alpha", true, 900.0f));
+    writeMatch(folder.path(),
+               duel("20261215T110000", "Alpha", false, std::numeric_limits<float>::quiet_NaN()));
+    writeMatch(folder.path(),
+               duel("20261215T120000", "Beta", true, -std::numeric_limits<float>::infinity()));
+    const auto page = folder / "page.html";
+
+    const auto asJson = report({"--json", folder.path().string()});
+    const auto table = report({"--html", page, folder.path().string()});
+
+    ASSERT_EQ(asJson.exitCode, 0) << asJson.err;
+    const auto out = json::parse(asJson.out);
+    EXPECT_EQ(out["files"], 3);
+    EXPECT_EQ(out["modes"][0]["matches"], 2);
+    EXPECT_EQ(out["modes"][0]["mmr_last"], 900.0);
+    EXPECT_EQ(out["modes"][1]["wins"], 1);
+    for (const char* key : {"mmr_first", "mmr_last", "mmr_change"}) {
+        EXPECT_TRUE(out["modes"][1][key].is_null()) << key;
+    }
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find("W1" + std::string(10, ' ') + "-" + std::string(9, ' ') + "-" +
+                             std::string(7, ' ') + "-"),
+              std::string::npos)
+        << table.out;
+    const auto html = readFile(page);
+    EXPECT_NE(html.find("No match of this game mode has a rating."), std::string::npos);
+    EXPECT_EQ(html.find("<circle", html.find("<circle") + 1), std::string::npos)
+        << "Alpha's chart has one dot";
+    for (const char* text : {"nan", "inf", "NaN"}) {
+        EXPECT_EQ(html.find(std::string("MMR ") + text), std::string::npos) << text;
+    }
 }
 
 TEST(ReportProgram, NamesCannotSteerTheTerminalOrBreakTheJson) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -307,6 +308,42 @@ TEST(ReportDays, SinceChoosesAmongTheFilesItKeeps) {
     ASSERT_EQ(recent.modes.size(), 1u);
     EXPECT_EQ(recent.modes[0].matches, 2);
     EXPECT_EQ(recent.modes[0].mmrChange, -5.0);
+}
+
+TEST(ReportRatings, AMatchWithoutARatingCountsButIsNotCharted) {
+    TempDir folder;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto first = duel("20261215T100000", "Alpha_Ranked", true, 900.0f);
+    first.players[1].mmr = -nan; // an opponent's rating alone changes nothing
+    writeMatch(folder.path(), first);
+    writeMatch(folder.path(), duel("20261215T110000", "Alpha_Ranked", false, nan));
+    writeMatch(folder.path(), duel("20261215T120000", "Alpha_Ranked", true, inf));
+    writeMatch(folder.path(), duel("20261215T130000", "Alpha_Ranked", false, 910.0f));
+    writeMatch(folder.path(), duel("20261215T140000", "Beta", true, -inf));
+    // Finite, but no float: no game wrote it.
+    writeFile(folder / "gamma.csv", "Timestamp,Game mode,Team,Player,Score,Goals,Assists,Saves,"
+                                    "Shots,Damage,MVP,Team Score,Win,MMR\n"
+                                    "20261215T150000,Gamma,0,Nova7,300,1,2,3,4,0,0,1,1,1e300\n");
+
+    const auto report = reportOf(folder.path());
+    EXPECT_EQ(report.skipped, 0u);
+    ASSERT_EQ(report.modes.size(), 3u);
+    const auto& alpha = report.modes[0];
+    EXPECT_EQ(alpha.matches, 4);
+    EXPECT_EQ(alpha.wins, 2);
+    EXPECT_EQ(alpha.mmrFirst, 900.0);
+    EXPECT_EQ(alpha.mmrLast, 910.0);
+    EXPECT_EQ(alpha.mmrChange, 10.0);
+    EXPECT_EQ(alpha.mmrPeak, 910.0);
+    EXPECT_EQ(alpha.points.size(), 4u) << "every match keeps its number on the chart";
+    const auto& beta = report.modes[1];
+    EXPECT_EQ(beta.matches, 1);
+    EXPECT_EQ(beta.mmrFirst, std::nullopt);
+    EXPECT_EQ(beta.mmrChange, std::nullopt);
+    EXPECT_EQ(beta.mmrPeak, std::nullopt);
+    EXPECT_EQ(report.modes[2].matches, 1);
+    EXPECT_EQ(report.modes[2].mmrFirst, std::nullopt);
 }
 
 TEST(ReportModes, SortedByNameWithPerMatchAverages) {

@@ -39,11 +39,13 @@ std::optional<std::int32_t> parseInt(std::string_view text) {
     return value;
 }
 
+// The plug-in writes a rating that is not a number as nan, -nan, inf or -inf: those are kept,
+// and the report leaves them out of its rating figures.
 std::optional<double> parseRating(std::string_view text) {
     double value = 0.0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
+    if (text.empty() || error != std::errc() || stop != end) {
         return std::nullopt;
     }
     return value;
@@ -77,6 +79,9 @@ std::optional<MatchTime> parseMatchTime(std::string_view text) {
         value = value * 10 + static_cast<MatchTime>(text[i] - '0');
     }
     const auto date = value / 1000000;
+    if (date / 10000 < kFirstYear) {
+        return std::nullopt;
+    }
     const std::chrono::year_month_day day{
         std::chrono::year{static_cast<int>(date / 10000)},
         std::chrono::month{static_cast<unsigned>(date / 100 % 100)},
@@ -157,7 +162,9 @@ std::optional<std::string> MatchFileParser::readPlayer() {
     if (firstPlayerRow_ == 0) {
         const auto time = parseMatchTime(timeText);
         if (!time) {
-            return where() + ": Timestamp " + shown(timeText) + " is not YYYYMMDDThhmmss";
+            return where() + ": Timestamp " + shown(timeText) +
+                   " is not YYYYMMDDThhmmss of a year from " + std::to_string(kFirstYear) +
+                   " to 9999";
         }
         firstPlayerRow_ = csv_.record();
         time_ = *time;

@@ -39,7 +39,10 @@ struct PlayerLine {
 // numbers; the date is time / 1000000.
 using MatchTime = std::uint64_t;
 
-// YYYYMMDDThhmmss with a real calendar date and clock time, or nothing.
+// Match times and dates start at the year the system clocks count from; four digits end them.
+inline constexpr unsigned kFirstYear = 1970;
+
+// YYYYMMDDThhmmss with a real calendar date from kFirstYear on and clock time, or nothing.
 std::optional<MatchTime> parseMatchTime(std::string_view text);
 
 // A text cell as the player typed it: the plug-in puts a ' before a leading = + - @ tab CR or

@@ -1,5 +1,6 @@
 #include "Render.h"
 
+#include "DisplayWidth.h"
 #include "ValueAxis.h"
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -59,12 +61,6 @@ bool isControl(std::string_view text, std::size_t at, std::size_t length) {
         return lead < 0x20 || lead == 0x7F;
     }
     return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
-}
-
-std::size_t displayWidth(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
 }
 
 std::string fixed(double value, int decimals) {
@@ -149,9 +145,9 @@ Row modeRow(const ModeSummary& mode, std::string name) {
             percent(mode.winRate),
             std::to_string(mode.longestWinStreak),
             streak(mode.currentStreak),
-            formatRating(mode.mmrFirst),
-            formatRating(mode.mmrLast),
-            signedRating(mode.mmrChange),
+            mode.mmrFirst ? formatRating(*mode.mmrFirst) : "-",
+            mode.mmrLast ? formatRating(*mode.mmrLast) : "-",
+            mode.mmrChange ? signedRating(*mode.mmrChange) : "-",
             mode.mmrPeak ? formatRating(*mode.mmrPeak) : "-",
             mode.mmrPeak ? clockTime(mode.mmrPeakTime, false) : "-",
             fixed(mode.avgScore, 1),
@@ -249,7 +245,7 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
     double low = 0, high = 0;
     bool anyRating = false;
     for (const auto& point : points) {
-        if (std::isfinite(point.mmr)) {
+        if (isRating(point.mmr)) {
             low = anyRating ? std::min(low, point.mmr) : point.mmr;
             high = anyRating ? std::max(high, point.mmr) : point.mmr;
             anyRating = true;
@@ -309,14 +305,14 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
     // A rating that is not a number has no place on the line; its match keeps its number.
     std::string line;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        if (std::isfinite(points[i].mmr)) {
+        if (isRating(points[i].mmr)) {
             line += (line.empty() ? "" : " ") + at(x(i)) + "," + at(y(points[i].mmr));
         }
     }
     out += "<polyline class=\"line\" points=\"" + line + "\"/>\n";
     for (std::size_t i = 0; i < points.size(); ++i) {
         const auto& point = points[i];
-        if (!std::isfinite(point.mmr)) {
+        if (!isRating(point.mmr)) {
             continue;
         }
         const char* result = point.win ? "win" : "loss";
@@ -474,6 +470,14 @@ std::string renderTable(const Report& report) {
     return out;
 }
 
+namespace {
+
+nlohmann::ordered_json numberOrNull(const std::optional<double>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+} // namespace
+
 std::string renderJson(const Report& report) {
     // Ordered, so the keys read in a sensible order rather than alphabetically.
     nlohmann::ordered_json out;
@@ -492,11 +496,10 @@ std::string renderJson(const Report& report) {
              {"win_rate", mode.winRate},
              {"longest_win_streak", mode.longestWinStreak},
              {"current_streak", mode.currentStreak},
-             {"mmr_first", mode.mmrFirst},
-             {"mmr_last", mode.mmrLast},
-             {"mmr_change", mode.mmrChange},
-             {"mmr_peak",
-              mode.mmrPeak ? nlohmann::ordered_json(*mode.mmrPeak) : nlohmann::ordered_json()},
+             {"mmr_first", numberOrNull(mode.mmrFirst)},
+             {"mmr_last", numberOrNull(mode.mmrLast)},
+             {"mmr_change", numberOrNull(mode.mmrChange)},
+             {"mmr_peak", numberOrNull(mode.mmrPeak)},
              {"mmr_peak_stamp", mode.mmrPeak ? nlohmann::ordered_json(formatStamp(mode.mmrPeakTime))
                                              : nlohmann::ordered_json()},
              {"avg",
@@ -551,9 +554,15 @@ std::string renderHtml(const Report& report) {
                "</p>\n<h2>Rating over the matches</h2>\n";
         for (const auto& mode : report.modes) {
             out += "<figure class=\"chart\">\n<figcaption>" + htmlText(modeName(mode)) +
-                   "</figcaption>\n<div class=\"chart-scroll\">\n";
-            appendChart(out, report.player, mode);
-            out += "</div>\n</figure>\n";
+                   "</figcaption>\n";
+            if (!mode.mmrFirst) {
+                out += "<p class=\"note\">No match of this game mode has a rating.</p>\n";
+            } else {
+                out += "<div class=\"chart-scroll\">\n";
+                appendChart(out, report.player, mode);
+                out += "</div>\n";
+            }
+            out += "</figure>\n";
         }
         std::vector<Row> days;
         for (const auto& day : report.days) {

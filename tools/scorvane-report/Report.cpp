@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -83,20 +84,26 @@ ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) 
         saves += stats.saves;
         shots += stats.shots;
         summary.points.push_back({entry.time, stats.win, stats.mmr});
-        if (std::isfinite(stats.mmr) && (!summary.mmrPeak || stats.mmr > *summary.mmrPeak)) {
-            summary.mmrPeak = stats.mmr;
-            summary.mmrPeakTime = entry.time;
+        if (isRating(stats.mmr)) {
+            if (!summary.mmrFirst) {
+                summary.mmrFirst = stats.mmr;
+            }
+            summary.mmrLast = stats.mmr;
+            if (!summary.mmrPeak || stats.mmr > *summary.mmrPeak) {
+                summary.mmrPeak = stats.mmr;
+                summary.mmrPeakTime = entry.time;
+            }
         }
     }
     const auto matches = static_cast<double>(summary.matches);
     summary.currentStreak = run;
     summary.winRate = summary.wins / matches;
-    summary.mmrFirst = summary.points.front().mmr;
-    summary.mmrLast = summary.points.back().mmr;
-    // Ratings are written with six significant digits; rounding drops the float noise of the
-    // difference (987.25 - 912.457 gives 74.793, not 74.79300000000001).
-    // Adding 0 turns a rounded -0 into 0.
-    summary.mmrChange = std::round((summary.mmrLast - summary.mmrFirst) * 1e6) / 1e6 + 0.0;
+    if (summary.mmrFirst) {
+        // Ratings are written with six significant digits; rounding drops the float noise of
+        // the difference (987.25 - 912.457 gives 74.793, not 74.79300000000001).
+        // Adding 0 turns a rounded -0 into 0.
+        summary.mmrChange = std::round((*summary.mmrLast - *summary.mmrFirst) * 1e6) / 1e6 + 0.0;
+    }
     summary.avgScore = static_cast<double>(score) / matches;
     summary.avgGoals = static_cast<double>(goals) / matches;
     summary.avgAssists = static_cast<double>(assists) / matches;
@@ -105,7 +112,58 @@ ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) 
     return summary;
 }
 
+bool inWindow(const SeasonFile& file, const ReportOptions& options) {
+    return !options.since || dateOf(file.time) >= *options.since;
+}
+
+struct FileCounts {
+    std::vector<NameCount> names; // most files first, then in byte order
+    std::size_t considered = 0;   // files counted
+    bool anyInWindow = false;
+};
+
+// Files are counted, not rows: the local player is in every match exactly once, while a team
+// mate may show up in many. Only files from the since date on count, unless there are none.
+FileCounts countFiles(const Season& season, const ReportOptions& options) {
+    const auto& files = season.files();
+    const auto& rows = season.rows();
+    FileCounts counts;
+    counts.anyInWindow = std::any_of(files.begin(), files.end(), [&](const SeasonFile& file) {
+        return inWindow(file, options);
+    });
+    constexpr auto kNone = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> fileCount(season.nameCount(), 0);
+    std::vector<std::uint32_t> lastFile(season.nameCount(), kNone);
+    for (std::uint32_t fileId = 0; fileId < files.size(); ++fileId) {
+        const auto& file = files[fileId];
+        if (counts.anyInWindow && !inWindow(file, options)) {
+            continue;
+        }
+        ++counts.considered;
+        for (std::uint32_t row = file.firstRow; row < file.firstRow + file.rowCount; ++row) {
+            const auto name = rows[row].name;
+            if (lastFile[name] != fileId) {
+                lastFile[name] = fileId;
+                ++fileCount[name];
+            }
+        }
+    }
+    for (std::uint32_t id = 0; id < season.nameCount(); ++id) {
+        if (fileCount[id] > 0) {
+            counts.names.push_back({id, std::string(season.name(id)), fileCount[id]});
+        }
+    }
+    std::sort(counts.names.begin(), counts.names.end(), [](const NameCount& a, const NameCount& b) {
+        return a.files != b.files ? a.files > b.files : a.name < b.name;
+    });
+    return counts;
+}
+
 } // namespace
+
+bool isRating(double mmr) {
+    return std::isfinite(mmr) && std::fabs(mmr) <= double{FLT_MAX};
+}
 
 std::optional<std::uint32_t> parseDate(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
@@ -120,6 +178,9 @@ std::optional<std::uint32_t> parseDate(std::string_view text) {
             return std::nullopt;
         }
         value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    }
+    if (value / 10000 < kFirstYear) {
+        return std::nullopt;
     }
     const std::chrono::year_month_day day{std::chrono::year{static_cast<int>(value / 10000)},
                                           std::chrono::month{value / 100 % 100},
@@ -150,12 +211,13 @@ std::string formatStamp(MatchTime time) {
     return text;
 }
 
+std::vector<NameCount> namesByFileCount(const Season& season, const ReportOptions& options) {
+    return countFiles(season, options).names;
+}
+
 std::optional<Report> buildReport(const Season& season, const ReportOptions& options) {
     const auto& files = season.files();
     const auto& rows = season.rows();
-    const auto inWindow = [&options](const SeasonFile& file) {
-        return !options.since || dateOf(file.time) >= *options.since;
-    };
 
     Report report;
     report.files = files.size();
@@ -173,50 +235,22 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
             }
         }
     } else {
-        // Files are counted, not rows: the local player is in every match exactly once,
-        // while a team mate may show up in many.
-        const bool anyInWindow = std::any_of(files.begin(), files.end(), inWindow);
-        std::vector<std::uint32_t> fileCount(season.nameCount(), 0);
-        std::vector<std::uint32_t> lastFile(season.nameCount(), kNobody);
-        std::size_t considered = 0;
-        for (std::uint32_t fileId = 0; fileId < files.size(); ++fileId) {
-            const auto& file = files[fileId];
-            if (anyInWindow && !inWindow(file)) {
-                continue;
-            }
-            ++considered;
-            for (std::uint32_t row = file.firstRow; row < file.firstRow + file.rowCount; ++row) {
-                const auto name = rows[row].name;
-                if (lastFile[name] != fileId) {
-                    lastFile[name] = fileId;
-                    ++fileCount[name];
-                }
-            }
-        }
-        std::size_t tied = 0;
-        for (std::uint32_t id = 0; id < season.nameCount(); ++id) {
-            if (fileCount[id] == 0) {
-                continue;
-            }
-            if (player == kNobody || fileCount[id] > fileCount[player]) {
-                player = id;
-                tied = 0;
-            } else if (fileCount[id] == fileCount[player]) {
-                ++tied;
-                if (season.name(id) < season.name(player)) {
-                    player = id;
-                }
-            }
-        }
-        if (player == kNobody) {
+        const auto counted = countFiles(season, options);
+        if (counted.names.empty()) {
             return std::nullopt;
         }
-        report.player = season.name(player);
-        report.why = "the name in the most match files: " + std::to_string(fileCount[player]) +
-                     " of " + std::to_string(considered);
+        const auto& most = counted.names.front();
+        player = most.id;
+        const auto tied = static_cast<std::size_t>(
+            std::count_if(counted.names.begin() + 1, counted.names.end(),
+                          [&most](const NameCount& other) { return other.files == most.files; }));
+        report.player = most.name;
+        report.why = "the name in the most match files: " + std::to_string(most.files) + " of " +
+                     std::to_string(counted.considered);
         if (options.since) {
-            report.why += anyInWindow ? " from " + formatDate(*options.since) + " on"
-                                      : " (none is from " + formatDate(*options.since) + " on)";
+            report.why += counted.anyInWindow
+                              ? " from " + formatDate(*options.since) + " on"
+                              : " (none is from " + formatDate(*options.since) + " on)";
         }
         if (tied > 0) {
             report.why += "; tied with " + std::to_string(tied) + " other name" +
@@ -227,7 +261,7 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
     std::vector<Entry> entries;
     if (player != kNobody) {
         for (const auto& file : files) {
-            if (!inWindow(file)) {
+            if (!inWindow(file, options)) {
                 continue;
             }
             // Two players of one name in a match: the first row is taken.
@@ -257,8 +291,7 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
         played.mmrText = season.ratingText(own);
         played.file = entry.file->path;
         if (const auto* previous = std::exchange(lastOfMode[entry.file->mode], &own);
-            previous != nullptr && std::isfinite(previous->stats.mmr) &&
-            std::isfinite(own.stats.mmr)) {
+            previous != nullptr && isRating(previous->stats.mmr) && isRating(own.stats.mmr)) {
             played.mmrChange = own.stats.mmr - previous->stats.mmr;
         }
         const auto& file = *entry.file;

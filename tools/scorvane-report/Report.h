@@ -31,11 +31,12 @@ struct ModeSummary {
     double winRate = 0.0; // 0 to 1
     int longestWinStreak = 0;
     int currentStreak = 0; // wins in a row at the end, or minus the losses in a row
-    double mmrFirst = 0.0;
-    double mmrLast = 0.0;
-    double mmrChange = 0.0;
-    // The highest finite rating and the first match that reached it; nothing when no rating
-    // of the mode is finite.
+    // Of the first and last match with a rating; none when no match of the mode has one.
+    std::optional<double> mmrFirst;
+    std::optional<double> mmrLast;
+    std::optional<double> mmrChange;
+    // The highest rating and the first match that reached it; nothing when no match of the
+    // mode has a rating.
     std::optional<double> mmrPeak;
     MatchTime mmrPeakTime = 0;
     double avgScore = 0.0;
@@ -43,7 +44,7 @@ struct ModeSummary {
     double avgAssists = 0.0;
     double avgSaves = 0.0;
     double avgShots = 0.0;
-    std::vector<MatchPoint> points; // in time order
+    std::vector<MatchPoint> points; // in time order; a rating may be no number (see isRating)
 };
 
 struct DaySummary {
@@ -90,11 +91,25 @@ struct Report {
     std::vector<PlayedMatch> matches; // in time order
 };
 
+struct NameCount {
+    std::uint32_t id = 0; // in the season's names
+    std::string name;
+    std::uint32_t files = 0;
+};
+
+// Every name with the number of match files it is in (from the since date on, when any file
+// is): most files first, ties in byte order.
+std::vector<NameCount> namesByFileCount(const Season& season, const ReportOptions& options);
+
 // The player given, or the name in the most files (from the since date on, when any file is);
 // ties go to the first name in byte order. Nothing when no file names anyone.
 std::optional<Report> buildReport(const Season& season, const ReportOptions& options);
 
-// YYYY-MM-DD with a real calendar date, as YYYYMMDD.
+// A rating the plug-in can write for a player: a finite float. nan and inf stand for a rating
+// the game did not have, and a larger value cannot come from the game at all.
+bool isRating(double mmr);
+
+// YYYY-MM-DD with a real calendar date from kFirstYear on, as YYYYMMDD.
 std::optional<std::uint32_t> parseDate(std::string_view text);
 std::string formatDate(std::uint32_t date);
 // As match files write ratings: the default stream format, six significant digits.

@@ -6,13 +6,14 @@
 #include "Season.h"
 #include "Sheet.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -101,7 +102,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
         } else {
             arguments.report.since = parseDate(*value);
             if (!arguments.report.since) {
-                status = usageError("--since takes a date as YYYY-MM-DD, not " + *value);
+                status = usageError("--since takes a date as YYYY-MM-DD of a year from " +
+                                    std::to_string(kFirstYear) + " to 9999, not " + *value);
                 return std::nullopt;
             }
         }
@@ -111,7 +113,56 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
         return std::nullopt;
     }
     arguments.folder = folders.front();
+    // A page or sheet is written over whatever is there: never over a folder, and a page never
+    // over a match file.
+    if (arguments.html) {
+        if (isMatchFileName(*arguments.html)) {
+            status = usageError("--html " + terminalText(*arguments.html) +
+                                ": a page does not go in a .csv file, which may be a match file");
+            return std::nullopt;
+        }
+    }
+    for (const auto& [option, file] :
+         {std::pair{"--html", &arguments.html}, std::pair{"--sheet", &arguments.sheet}}) {
+        std::error_code error;
+        if (*file && std::filesystem::is_directory(**file, error)) {
+            status = usageError(std::string(option) + " " + terminalText(**file) + " is a folder");
+            return std::nullopt;
+        }
+    }
     return arguments;
+}
+
+// Nothing when the whole of bytes is in the file at path, else the system's reason. In text
+// mode, line ends become those of the system.
+std::optional<std::string> writeWholeFile(const std::string& path, const std::string& bytes,
+                                          bool textMode) {
+    std::FILE* file = std::fopen(path.c_str(), textMode ? "w" : "wb");
+    if (file == nullptr) {
+        return std::generic_category().message(errno);
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        return std::generic_category().message(written ? errno : writeError);
+    }
+    return std::nullopt;
+}
+
+// The names most often in the files, for a --player that matches none of them.
+std::string mostFrequentNames(const Season& season, const ReportOptions& options) {
+    constexpr std::size_t kShown = 5;
+    const auto names = namesByFileCount(season, options);
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
+        text += (i > 0 ? ", " : "") + terminalText(names[i].name) + " (" +
+                std::to_string(names[i].files) + ")";
+    }
+    if (names.size() > kShown) {
+        text += ", and " + std::to_string(names.size() - kShown) + " more";
+    }
+    return text;
 }
 
 } // namespace
@@ -165,28 +216,40 @@ int main(int argc, char** argv) {
     }
 
     report->skippedFolders = search.unreadFolders.size();
-
-    // The page is written byte for byte; the sheet in text mode, so that its lines end as
-    // those of the match files on this system.
-    const std::pair<const std::optional<std::string>*, std::ios::openmode> outputs[] = {
-        {&arguments->html, std::ios::binary}, {&arguments->sheet, std::ios::openmode{}}};
-    for (const auto& [file, mode] : outputs) {
-        if (!*file) {
-            continue;
-        }
-        std::ofstream out(**file, mode | std::ios::out | std::ios::trunc);
-        out << (file == &arguments->html ? renderHtml(*report) : renderSheet(*report, folder));
-        out.close();
-        if (!out) {
-            std::cerr << "scorvane-report: cannot write " << terminalText(**file) << "\n";
-            return 1;
-        }
+    if (arguments->report.player && report->modes.empty()) {
+        std::cerr << "scorvane-report: no matches of " << terminalText(report->player)
+                  << (arguments->report.since
+                          ? " from " + formatDate(*arguments->report.since) + " on"
+                          : std::string())
+                  << "; the names in the most match files: "
+                  << mostFrequentNames(season, arguments->report) << "\n";
+        return kUsageOrInput;
     }
+
+    // The report comes first: a page or sheet that cannot be written loses nothing else.
+    int exitStatus = 0;
     const std::string text = arguments->json ? renderJson(*report) : renderTable(*report);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0) {
         std::cerr << "scorvane-report: cannot write the report\n";
-        return 1;
+        exitStatus = 1;
     }
-    return 0;
+    // The page is written byte for byte; the sheet in text mode, so that its lines end as
+    // those of the match files on this system.
+    if (arguments->html) {
+        if (const auto failure = writeWholeFile(*arguments->html, renderHtml(*report), false)) {
+            std::cerr << "scorvane-report: cannot write the page " << terminalText(*arguments->html)
+                      << ": " << *failure << "\n";
+            exitStatus = 1;
+        }
+    }
+    if (arguments->sheet) {
+        if (const auto failure =
+                writeWholeFile(*arguments->sheet, renderSheet(*report, folder), true)) {
+            std::cerr << "scorvane-report: cannot write the sheet "
+                      << terminalText(*arguments->sheet) << ": " << *failure << "\n";
+            exitStatus = 1;
+        }
+    }
+    return exitStatus;
 }
