@@ -8,9 +8,11 @@ program=$(realpath "$1")
 files=${2:-10000}
 runs=${3:-5}
 season=$(mktemp -d)
-trap 'rm -rf "$season"' EXIT
+scratch=$(mktemp -d) # beside the season, so that find does not see it
+trap 'rm -rf "$season" "$scratch"' EXIT
 
-# Four modes, 3v3 and smaller, about seventy matches a day, in the dated folder layout;
+# Four modes, 3v3 and smaller, about seventy matches a day on 28 days a month, in the dated
+# folder layout;
 # every fiftieth file is a foreign one, as a save folder may hold.
 awk -v files="$files" -v root="$season" 'BEGIN {
   split("Standard_Ranked Doubles_Ranked Duel_Ranked Rumble", modes, " ");
@@ -19,8 +21,9 @@ awk -v files="$files" -v root="$season" 'BEGIN {
   srand(7); mmr = 1000;
   for (i = 0; i < files; ++i) {
     day = int(i / 70); minute = (i % 70) * 12 + 480;
-    date = sprintf("2026-%02d-%02d", 1 + int(day / 28), 1 + day % 28);
-    stamp = sprintf("2026%02d%02dT%02d%02d00", 1 + int(day / 28), 1 + day % 28, int(minute / 60), minute % 60);
+    year = 2026 + int(day / 336); month = 1 + int(day % 336 / 28); dom = 1 + day % 28;
+    date = sprintf("%04d-%02d-%02d", year, month, dom);
+    stamp = sprintf("%04d%02d%02dT%02d%02d00", year, month, dom, int(minute / 60), minute % 60);
     m = 1 + i % 4; mode = modes[m]; size = sizes[m];
     win = rand() < 0.52; mmr += win ? 9.5 : -9.25;
     own = 1 + int(rand() * 4); other = win ? own - 1 : own + 1;
@@ -44,13 +47,25 @@ count=$(find "$season" -name '*.csv' | wc -l)
 bytes=$(find "$season" -name '*.csv' -exec cat {} + | wc -c)
 echo "season: $count files, $bytes bytes, in $(find "$season" -type d | wc -l) folders"
 
+errors="$scratch/errors"
+
+# Runs "$@" with its output thrown away; a failure stops the script with the command's own
+# message, since a time of a failed run is no figure at all.
+run() {
+  if ! "$@" >/dev/null 2>"$errors"; then
+    echo "bench-season.sh: failed: $*" >&2
+    cat "$errors" >&2
+    exit 1
+  fi
+}
+
 best() { # best wall time in ms of running "$@" $runs times, after one warm-up run
-  "$@" >/dev/null 2>&1 || true
+  run "$@"
   local best=""
   for ((r = 0; r < runs; ++r)); do
     local start end
     start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
+    run "$@"
     end=$(date +%s%N)
     local ms=$(((end - start) / 1000000))
     if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
@@ -58,16 +73,16 @@ best() { # best wall time in ms of running "$@" $runs times, after one warm-up r
   echo "$best"
 }
 
-# cat gets the files listed beforehand in one run, so it reads and nothing else; the report
-# also has to find them.
-mapfile -d '' list < <(find "$season" -name '*.csv' -print0 | sort -z)
-cat_ms=$(best cat "${list[@]}")
+# cat gets the files listed beforehand, so it reads and nothing else; the report also has to
+# find them. xargs splits a list longer than one command line may be over a few cat runs.
+list="$scratch/list"
+find "$season" -name '*.csv' -print0 | sort -z >"$list"
+cat_ms=$(best xargs -0 -a "$list" cat)
 find_cat_ms=$(best find "$season" -name '*.csv' -exec cat {} +)
 report_ms=$(best "$program" "$season")
 json_ms=$(best "$program" --json "$season")
-html_ms=$(best "$program" --html "$season/../scorvane-bench-page.html" "$season")
-rm -f "$season/../scorvane-bench-page.html"
-echo "cat, one run:          ${cat_ms} ms"
+html_ms=$(best "$program" --html "$scratch/page.html" "$season")
+echo "cat over the list:     ${cat_ms} ms"
 echo "find + cat:            ${find_cat_ms} ms"
 echo "scorvane-report:       ${report_ms} ms"
 echo "scorvane-report --json ${json_ms} ms"
