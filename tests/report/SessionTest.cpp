@@ -1,0 +1,122 @@
+#include "Session.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scorvane::test {
+namespace {
+
+using report::ModeSession;
+using report::Session;
+using report::SessionMatch;
+
+constexpr report::MatchTime kStart = 20261215200000;
+constexpr double kNoRating = std::numeric_limits<double>::quiet_NaN();
+
+SessionMatch played(report::MatchTime time, std::string mode, bool win, double mmr) {
+    SessionMatch match;
+    match.time = time;
+    match.file = std::to_string(time) + ".csv";
+    match.mode = std::move(mode);
+    match.stats.win = win;
+    match.stats.mmr = mmr;
+    return match;
+}
+
+struct Case {
+    const char* name;
+    std::vector<SessionMatch> arrivals; // in the order their files arrive
+    std::vector<ModeSession> modes;     // matches, wins and losses summed up per mode
+};
+
+const Case kCases[] = {
+    {"no match yet", {}, {}},
+    {"rating from the first session match when none is older",
+     {played(kStart, "Duel", true, 700), played(kStart + 100, "Duel", true, 710.5),
+      played(kStart + 200, "Duel", false, 702.25)},
+     {{"Duel", 3, 2, 1, -1, 700, 702.25, 2.25, "WWL"}}},
+    {"rating from the latest earlier match; earlier matches count nothing else",
+     {played(kStart - 10000, "Duel", false, 650), played(kStart - 100, "Duel", false, 690),
+      played(kStart - 200, "Duel", true, 680), played(kStart + 500, "Duel", true, 705)},
+     {{"Duel", 1, 1, 0, 1, 690, 705, 15, "W"}}},
+    {"the session starts at its first second, not after it",
+     {played(kStart - 1, "Duel", true, 600), played(kStart, "Duel", true, 610)},
+     {{"Duel", 1, 1, 0, 1, 600, 610, 10, "W"}}},
+    {"files out of stamp order: streak, rating now and marks go by stamp",
+     {played(kStart + 300, "Doubles", true, 1130), played(kStart + 100, "Doubles", false, 1100),
+      played(kStart + 200, "Doubles", true, 1115), played(kStart + 50, "Doubles", true, 1110),
+      played(kStart - 50, "Doubles", true, 1090)},
+     {{"Doubles", 4, 3, 1, 2, 1090, 1130, 40, "WLWW"}}},
+    {"modes apart, by name, each with its own streak and rating",
+     {played(kStart + 100, "Standard", false, 1000), played(kStart + 200, "Doubles", true, 1200),
+      played(kStart + 300, "Standard", false, 990.5), played(kStart - 100, "Doubles", true, 1190),
+      played(kStart + 400, "Doubles", true, 1209.75)},
+     {{"Doubles", 2, 2, 0, 2, 1190, 1209.75, 19.75, "WW"},
+      {"Standard", 2, 0, 2, -2, 1000, 990.5, -9.5, "LL"}}},
+    {"only the last ten results are marked; the streak runs past them",
+     {played(kStart + 1, "Duel", false, 500), played(kStart + 2, "Duel", true, 501),
+      played(kStart + 3, "Duel", false, 502), played(kStart + 4, "Duel", true, 503),
+      played(kStart + 5, "Duel", true, 504), played(kStart + 6, "Duel", true, 505),
+      played(kStart + 7, "Duel", true, 506), played(kStart + 8, "Duel", true, 507),
+      played(kStart + 9, "Duel", true, 508), played(kStart + 10, "Duel", true, 509),
+      played(kStart + 11, "Duel", true, 510), played(kStart + 12, "Duel", true, 511)},
+     {{"Duel", 12, 10, 2, 9, 500, 511, 11, "LWWWWWWWWW"}}},
+    {"ratings that are not numbers are passed over, results still count",
+     {played(kStart - 100, "Duel", true, kNoRating), played(kStart + 100, "Duel", true, 800),
+      played(kStart + 200, "Duel", false, kNoRating)},
+     {{"Duel", 2, 1, 1, -1, 800, 800, 0, "WL"}}},
+    {"no rating at all",
+     {played(kStart + 100, "Casual", true, kNoRating)},
+     {{"Casual", 1, 1, 0, 1, std::nullopt, std::nullopt, std::nullopt, "W"}}},
+    {"a mode with only earlier matches is not shown",
+     {played(kStart - 100, "Rumble", true, 300), played(kStart + 100, "Duel", false, 640)},
+     {{"Duel", 1, 0, 1, -1, 640, 640, 0, "L"}}},
+};
+
+TEST(Session, Table) {
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(test.name);
+        Session session(kStart);
+        for (const auto& match : test.arrivals) {
+            EXPECT_EQ(session.add(match), match.time >= kStart);
+        }
+        const auto summary = session.summary();
+        int matches = 0, wins = 0, losses = 0;
+        ASSERT_EQ(summary.modes.size(), test.modes.size());
+        for (std::size_t i = 0; i < test.modes.size(); ++i) {
+            const auto& got = summary.modes[i];
+            const auto& want = test.modes[i];
+            SCOPED_TRACE(want.mode);
+            EXPECT_EQ(got.mode, want.mode);
+            EXPECT_EQ(got.matches, want.matches);
+            EXPECT_EQ(got.wins, want.wins);
+            EXPECT_EQ(got.losses, want.losses);
+            EXPECT_EQ(got.currentStreak, want.currentStreak);
+            EXPECT_EQ(got.mmrStart, want.mmrStart);
+            EXPECT_EQ(got.mmrNow, want.mmrNow);
+            EXPECT_EQ(got.mmrChange, want.mmrChange);
+            EXPECT_EQ(got.last10, want.last10);
+            matches += want.matches;
+            wins += want.wins;
+            losses += want.losses;
+        }
+        EXPECT_EQ(summary.matches, matches);
+        EXPECT_EQ(summary.wins, wins);
+        EXPECT_EQ(summary.losses, losses);
+    }
+}
+
+TEST(Session, RatingChangeCarriesNoFloatNoise) {
+    Session session(kStart);
+    session.add(played(kStart - 1, "Duel", true, 912.457));
+    session.add(played(kStart + 1, "Duel", true, 987.25));
+    EXPECT_EQ(session.summary().modes.at(0).mmrChange, 74.793);
+}
+
+} // namespace
+} // namespace scorvane::test

@@ -1,0 +1,100 @@
+#include "Session.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <tuple>
+
+namespace scorvane::report {
+namespace {
+
+constexpr std::size_t kLastResults = 10;
+
+// Ratings are written with six significant digits; rounding drops the float noise of the
+// difference, and adding 0 turns a rounded -0 into 0.
+double ratingChange(double now, double start) {
+    return std::round((now - start) * 1e6) / 1e6 + 0.0;
+}
+
+} // namespace
+
+bool Session::add(const SessionMatch& match) {
+    auto& mode = modes_[match.mode];
+    const Result result{match.time, match.file, match.stats.win, match.stats.mmr};
+    const auto earlier = [](const Result& a, const Result& b) {
+        return std::tie(a.time, a.file) < std::tie(b.time, b.file);
+    };
+    if (match.time < start_) {
+        if (std::isfinite(result.mmr) && (!mode.before || earlier(*mode.before, result))) {
+            mode.before = result;
+        }
+        return false;
+    }
+    mode.results.insert(std::upper_bound(mode.results.begin(), mode.results.end(), result, earlier),
+                        result);
+    return true;
+}
+
+ModeSession Session::summarize(const std::string& name, const Mode& mode) const {
+    ModeSession out;
+    out.mode = name;
+    for (const auto& result : mode.results) {
+        ++out.matches;
+        ++(result.win ? out.wins : out.losses);
+        if (result.win) {
+            out.currentStreak = out.currentStreak > 0 ? out.currentStreak + 1 : 1;
+        } else {
+            out.currentStreak = out.currentStreak < 0 ? out.currentStreak - 1 : -1;
+        }
+        if (std::isfinite(result.mmr)) {
+            if (!out.mmrStart) {
+                out.mmrStart = result.mmr;
+            }
+            out.mmrNow = result.mmr;
+        }
+    }
+    if (mode.before) {
+        out.mmrStart = mode.before->mmr;
+    }
+    if (out.mmrNow) {
+        out.mmrChange = ratingChange(*out.mmrNow, *out.mmrStart);
+    }
+    const auto first = mode.results.size() > kLastResults ? mode.results.size() - kLastResults : 0;
+    for (auto at = mode.results.begin() + static_cast<std::ptrdiff_t>(first);
+         at != mode.results.end(); ++at) {
+        out.last10 += at->win ? 'W' : 'L';
+    }
+    return out;
+}
+
+SessionSummary Session::summary() const {
+    SessionSummary out;
+    for (const auto& [name, mode] : modes_) {
+        if (mode.results.empty()) {
+            continue;
+        }
+        out.modes.push_back(summarize(name, mode));
+        out.matches += out.modes.back().matches;
+        out.wins += out.modes.back().wins;
+        out.losses += out.modes.back().losses;
+    }
+    return out;
+}
+
+std::string streakText(int run) {
+    if (run == 0) {
+        return "-";
+    }
+    return (run > 0 ? "W" : "L") + std::to_string(std::abs(run));
+}
+
+std::string twoDecimals(double value) {
+    std::array<char, 64> text{};
+    const auto end =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 2)
+            .ptr;
+    return std::string(text.data(), end);
+}
+
+} // namespace scorvane::report
