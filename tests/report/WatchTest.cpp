@@ -1,0 +1,326 @@
+#include "Watch.h"
+
+#include "MatchFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace scorvane::test {
+namespace {
+
+using report::FileStamp;
+using report::FolderEntry;
+using report::FolderWatch;
+using report::MatchFileParser;
+using report::WatchSystem;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A folder tree in memory with a clock that moves only when told. Every change moves the
+// time of the folder it happens in, as real file systems do, unless told otherwise.
+class FakeFiles final : public WatchSystem {
+public:
+    FakeFiles() { folders[root] = tick(); }
+
+    Clock::time_point now() override { return clock; }
+    std::optional<fs::file_time_type> folderTime(const fs::path& folder) override {
+        const auto found = folders.find(folder);
+        if (found == folders.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    std::optional<std::string> list(const fs::path& folder,
+                                    std::vector<FolderEntry>& entries) override {
+        ++lists;
+        entries.clear();
+        if (unlistable.contains(folder)) {
+            return "Permission denied";
+        }
+        for (const auto& [path, time] : folders) {
+            if (path.parent_path() == folder && path != folder) {
+                entries.push_back({path.filename(), true});
+            }
+        }
+        for (const auto& [path, file] : files) {
+            if (path.parent_path() == folder) {
+                entries.push_back({path.filename(), false});
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<FileStamp> stamp(const fs::path& path) override {
+        const auto found = files.find(path);
+        if (found == files.end()) {
+            return std::nullopt;
+        }
+        return FileStamp{found->second.bytes.size(), found->second.time};
+    }
+    std::optional<std::string> read(const fs::path& path, std::string& bytes) override {
+        ++reads;
+        const auto found = files.find(path);
+        if (found == files.end()) {
+            return "No such file or directory";
+        }
+        bytes = found->second.bytes;
+        return std::nullopt;
+    }
+
+    // Makes the folder and those above it that are missing.
+    void makeFolder(const fs::path& folder) {
+        if (folders.contains(folder)) {
+            return;
+        }
+        makeFolder(folder.parent_path());
+        folders[folder] = tick();
+        folders[folder.parent_path()] = tick();
+    }
+    void write(const fs::path& path, const std::string& bytes, bool folderTimeMoves = true) {
+        makeFolder(path.parent_path());
+        const bool isNew = !files.contains(path);
+        files[path] = {bytes, tick()};
+        if (isNew && folderTimeMoves) {
+            folders[path.parent_path()] = tick();
+        }
+    }
+    void append(const fs::path& path, const std::string& bytes) {
+        files[path].bytes += bytes;
+        files[path].time = tick();
+    }
+    void removeFolder(const fs::path& folder) {
+        std::erase_if(folders, [&](const auto& entry) {
+            return entry.first.native().starts_with(folder.native());
+        });
+        std::erase_if(files, [&](const auto& entry) {
+            return entry.first.native().starts_with(folder.native());
+        });
+        folders[folder.parent_path()] = tick();
+    }
+
+    struct File {
+        std::string bytes;
+        fs::file_time_type time;
+    };
+    const fs::path root = "/season";
+    Clock::time_point clock{};
+    std::map<fs::path, fs::file_time_type> folders;
+    std::map<fs::path, File> files;
+    std::set<fs::path> unlistable;
+    int lists = 0;
+    int reads = 0;
+
+private:
+    fs::file_time_type tick() { return fs::file_time_type(std::chrono::seconds(++time_)); }
+    int time_ = 0;
+};
+
+// What the watch reported, as lines.
+struct Recorder final : report::WatchEvents {
+    void match(const fs::path& file, std::string_view, const MatchFileParser& parsed) override {
+        seen.push_back("match " + file.string() + " " + std::to_string(parsed.players().size()));
+    }
+    void skipped(const fs::path& file, const std::string& reason) override {
+        seen.push_back("skipped " + file.string() + ": " + reason);
+    }
+    void unlisted(const fs::path& folder, const std::string& reason) override {
+        seen.push_back("unlisted " + folder.string() + ": " + reason);
+    }
+    std::vector<std::string> take() { return std::exchange(seen, {}); }
+    std::vector<std::string> seen;
+};
+
+std::string matchBytes(const std::string& time) {
+    return matchFileBytes(duel(time, "Duel", true, 700.0f));
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(FolderWatch, FirstPollTakesEveryFileInBothLayoutsInNameOrder) {
+    FakeFiles files;
+    files.write("/season/20261215T200000_b.csv", matchBytes("20261215T200000"));
+    files.write("/season/20261215T190000_a.csv", matchBytes("20261215T190000"));
+    files.write("/season/2026-12-15/Duel/20261215T210000.CSV", matchBytes("20261215T210000"));
+    files.write("/season/notes.txt", "not a .csv file");
+    FolderWatch watch(files.root, files);
+    Recorder events;
+    watch.poll(events);
+    EXPECT_EQ(events.take(), (Lines{"match /season/20261215T190000_a.csv 2",
+                                    "match /season/20261215T200000_b.csv 2",
+                                    "match /season/2026-12-15/Duel/20261215T210000.CSV 2"}));
+    EXPECT_EQ(watch.folderCount(), 3u);
+    EXPECT_EQ(watch.fileCount(), 3u);
+}
+
+TEST(FolderWatch, IdlePollsListNoFolderAndReadNoFile) {
+    FakeFiles files;
+    for (int day = 10; day < 20; ++day) {
+        const auto time = "202612" + std::to_string(day) + "T200000";
+        files.write("/season/2026-12-" + std::to_string(day) + "/Duel/" + time + ".csv",
+                    matchBytes(time));
+    }
+    FolderWatch watch(files.root, files);
+    Recorder events;
+    watch.poll(events);
+    EXPECT_EQ(events.take().size(), 10u);
+    files.clock += FolderWatch::kSettleTime; // past the first listing's settling
+    watch.poll(events);
+    files.lists = 0;
+    files.reads = 0;
+    for (int i = 0; i < 120; ++i) {
+        files.clock += 500ms;
+        watch.poll(events);
+    }
+    EXPECT_EQ(events.take(), Lines{});
+    EXPECT_EQ(files.reads, 0);
+    // One minute: the full sweep once, and nothing else.
+    EXPECT_EQ(files.lists, static_cast<int>(watch.folderCount()));
+
+    // A new match in a new day folder: the save folder's time moves, and only the new
+    // folders are listed beyond it.
+    files.clock += 500ms;
+    files.lists = 0;
+    files.write("/season/2026-12-20/Duel/20261220T200000.csv", matchBytes("20261220T200000"));
+    watch.poll(events);
+    EXPECT_EQ(events.take(), Lines{"match /season/2026-12-20/Duel/20261220T200000.csv 2"});
+    EXPECT_EQ(files.lists, 3);
+    EXPECT_EQ(files.reads, 1);
+}
+
+TEST(FolderWatch, FileStillBeingWrittenIsTakenOnceWhenWhole) {
+    const auto whole = matchBytes("20261215T200000");
+    const auto header = whole.substr(0, whole.find('\n') + 1);
+    const auto cutInRow = whole.substr(0, whole.size() - 20);
+    const struct {
+        const char* name;
+        std::string first;
+    } kParts[] = {
+        {"empty", ""},
+        {"header alone", header},
+        {"header without its line end", header.substr(0, header.size() - 1)},
+        {"a row cut short", cutInRow},
+        {"the last line end missing", whole.substr(0, whole.size() - 1)},
+        {"inside a quoted name", header + "20261215T200000,Duel,0,\"Nova, the"},
+    };
+    for (const auto& part : kParts) {
+        SCOPED_TRACE(part.name);
+        FakeFiles files;
+        const fs::path path = "/season/20261215T200000_Duel_WIN_1-0.csv";
+        files.write(path, part.first);
+        FolderWatch watch(files.root, files);
+        Recorder events;
+        watch.poll(events);
+        files.clock += 500ms;
+        watch.poll(events);
+        EXPECT_EQ(events.take(), Lines{});
+        files.clock += 5s;
+        files.append(path, whole.substr(part.first.size()));
+        if (part.first.size() > header.size()) {
+            files.files[path].bytes = whole; // the quoted name was written another way
+        }
+        watch.poll(events);
+        EXPECT_EQ(events.take(), Lines{"match " + path.string() + " 2"});
+        files.clock += 20s;
+        watch.poll(events);
+        EXPECT_EQ(events.take(), Lines{});
+    }
+}
+
+TEST(FolderWatch, GivesUpOnceOnFilesThatNeverReadWhole) {
+    FakeFiles files;
+    const auto whole = matchBytes("20261215T200000");
+    files.write("/season/stuck.csv", whole.substr(0, whole.size() - 3));
+    files.write("/season/notes.csv", "Date,Note\n2026-12-15,practice\n");
+    files.write("/season/bad-row.csv", whole.substr(0, whole.find('\n') + 1) + "1,2,3\n");
+    FolderWatch watch(files.root, files);
+    Recorder events;
+    watch.poll(events);
+    // Another kind of file is given up on at once: no later write can mend its header.
+    EXPECT_EQ(events.take(), (Lines{"skipped /season/notes.csv: not a match file: the first "
+                                    "line is not the match file header"}));
+    files.clock += FolderWatch::kGiveUpAfter - 1ms;
+    watch.poll(events);
+    EXPECT_EQ(events.take(), Lines{});
+    files.clock += 1ms;
+    watch.poll(events);
+    EXPECT_EQ(events.take(),
+              (Lines{"skipped /season/bad-row.csv: still not a whole match file 10 s after it "
+                     "appeared: row 2 has 3 fields, expected 14",
+                     "skipped /season/stuck.csv: still not a whole match file 10 s after it "
+                     "appeared: the last line has no line end"}));
+    for (int i = 0; i < 200; ++i) {
+        files.clock += 500ms;
+        watch.poll(events);
+    }
+    EXPECT_EQ(events.take(), Lines{});
+}
+
+TEST(FolderWatch, FindsFilesWhenFolderTimesAreCoarse) {
+    // A file made within the same tick of the folder's clock as the listing before it.
+    FakeFiles files;
+    files.write("/season/a.csv", matchBytes("20261215T190000"));
+    FolderWatch watch(files.root, files);
+    Recorder events;
+    watch.poll(events);
+    files.clock += 500ms;
+    files.write("/season/b.csv", matchBytes("20261215T200000"), false);
+    watch.poll(events);
+    EXPECT_EQ(events.take(), (Lines{"match /season/a.csv 2", "match /season/b.csv 2"}));
+
+    // Long after the last change, only the sweep finds it.
+    files.clock += FolderWatch::kSweepEvery - 2s;
+    watch.poll(events);
+    files.write("/season/c.csv", matchBytes("20261215T210000"), false);
+    files.clock += 1s;
+    watch.poll(events);
+    EXPECT_EQ(events.take(), Lines{});
+    files.clock += 500ms;
+    watch.poll(events);
+    EXPECT_EQ(events.take(), Lines{"match /season/c.csv 2"});
+}
+
+TEST(FolderWatch, FoldersThatCannotBeListedAreSaidOnceAndTheRestGoesOn) {
+    FakeFiles files;
+    files.write("/season/locked/a.csv", matchBytes("20261215T190000"));
+    files.write("/season/open/b.csv", matchBytes("20261215T200000"));
+    files.unlistable.insert("/season/locked");
+    FolderWatch watch(files.root, files);
+    Recorder events;
+    watch.poll(events);
+    EXPECT_EQ(events.take(),
+              (Lines{"unlisted /season/locked: Permission denied", "match /season/open/b.csv 2"}));
+    for (int i = 0; i < 130; ++i) {
+        files.clock += 500ms;
+        watch.poll(events);
+    }
+    EXPECT_EQ(events.take(), Lines{});
+    files.unlistable.clear();
+    files.write("/season/locked/c.csv", matchBytes("20261215T210000"));
+    watch.poll(events);
+    EXPECT_EQ(events.take(),
+              (Lines{"match /season/locked/a.csv 2", "match /season/locked/c.csv 2"}));
+}
+
+TEST(FolderWatch, ForgetsFoldersThatGoAndTakesThemAnewWhenTheyComeBack) {
+    FakeFiles files;
+    files.write("/season/2026-12-15/Duel/a.csv", matchBytes("20261215T190000"));
+    files.write("/season/2026-12-16/Duel/b.csv", matchBytes("20261216T190000"));
+    FolderWatch watch(files.root, files);
+    Recorder events;
+    watch.poll(events);
+    EXPECT_EQ(events.take().size(), 2u);
+    files.clock += 500ms;
+    files.removeFolder("/season/2026-12-15");
+    watch.poll(events);
+    EXPECT_EQ(watch.folderCount(), 3u);
+    EXPECT_EQ(watch.fileCount(), 1u);
+    files.clock += 500ms;
+    files.write("/season/2026-12-15/Duel/a.csv", matchBytes("20261215T190000"));
+    watch.poll(events);
+    EXPECT_EQ(events.take(), Lines{"match /season/2026-12-15/Duel/a.csv 2"});
+}
+
+} // namespace
+} // namespace scorvane::test

@@ -1,0 +1,273 @@
+#include "Watch.h"
+
+#include "Season.h"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+namespace scorvane::report {
+namespace {
+
+bool isCsv(const std::filesystem::path& name) {
+    const auto& text = name.native(); // wide on Windows
+    if (text.size() < 4 || text[text.size() - 4] != '.') {
+        return false;
+    }
+    const auto lower = [&](std::size_t back) { return text[text.size() - back] | 0x20; };
+    return lower(3) == 'c' && lower(2) == 's' && lower(1) == 'v';
+}
+
+std::string ofSeconds(std::chrono::seconds seconds) {
+    return std::to_string(seconds.count()) + " s";
+}
+
+} // namespace
+
+WatchSystem::Clock::time_point SystemFiles::now() {
+    return Clock::now();
+}
+
+std::optional<std::filesystem::file_time_type>
+SystemFiles::folderTime(const std::filesystem::path& folder) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(folder, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return time;
+}
+
+std::optional<std::string> SystemFiles::list(const std::filesystem::path& folder,
+                                             std::vector<FolderEntry>& entries) {
+    entries.clear();
+    std::error_code error;
+    std::filesystem::directory_iterator entry(folder, error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        std::error_code ignored;
+        // Links to folders are not followed, as in the report's walk: a loop would never end.
+        const bool isFolder = !entry->is_symlink(ignored) && entry->is_directory(ignored);
+        entries.push_back({entry->path().filename(), isFolder});
+    }
+    if (error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+std::optional<FileStamp> SystemFiles::stamp(const std::filesystem::path& file) {
+    std::error_code error;
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(file, error);
+    if (error) {
+        return std::nullopt;
+    }
+    stamp.time = std::filesystem::last_write_time(file, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return stamp;
+}
+
+std::optional<std::string> SystemFiles::read(const std::filesystem::path& file,
+                                             std::string& bytes) {
+    bytes.clear();
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return "cannot read: " + std::generic_category().message(errno);
+    }
+    char chunk[16384];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > Season::kLargestFile) {
+            return "too large for a match file";
+        }
+    }
+    if (in.bad()) {
+        return "cannot read: " + std::generic_category().message(errno);
+    }
+    return std::nullopt;
+}
+
+FolderWatch::FolderWatch(std::filesystem::path root, WatchSystem& system)
+    : root_(std::move(root)), system_(system) {}
+
+std::size_t FolderWatch::fileCount() const {
+    std::size_t count = 0;
+    for (const auto& [path, folder] : folders_) {
+        count += folder.files.size();
+    }
+    return count;
+}
+
+void FolderWatch::poll(WatchEvents& events) {
+    const auto now = system_.now();
+    const bool sweep = !lastSweep_ || now - *lastSweep_ >= kSweepEvery;
+    if (sweep) {
+        lastSweep_ = now;
+    }
+    if (folders_.empty()) {
+        relist(root_, events);
+    } else {
+        // Listing may add and remove folders: go by a copy of the names.
+        std::vector<std::filesystem::path> known;
+        known.reserve(folders_.size());
+        for (const auto& [path, folder] : folders_) {
+            known.push_back(path);
+        }
+        for (const auto& path : known) {
+            const auto found = folders_.find(path);
+            if (found == folders_.end()) {
+                continue; // its parent went, and it with it
+            }
+            const auto& folder = found->second;
+            if (sweep || now - folder.changedAt < kSettleTime ||
+                system_.folderTime(path) != folder.time) {
+                relist(path, events);
+            }
+        }
+    }
+
+    for (auto at = pending_.begin(); at != pending_.end();) {
+        const auto file = at->first;
+        ++at; // look() may drop the entry
+        look(file, system_.stamp(file), events);
+    }
+}
+
+void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events) {
+    auto& folder = folders_[path];
+    const auto time = system_.folderTime(path);
+    if (time != folder.time) {
+        folder.changedAt = system_.now();
+    }
+    folder.time = time;
+
+    std::vector<FolderEntry> entries;
+    if (const auto error = system_.list(path, entries)) {
+        if (!folder.unlisted) {
+            folder.unlisted = true;
+            events.unlisted(path, *error);
+        }
+        return;
+    }
+    folder.unlisted = false;
+
+    std::set<std::filesystem::path> files;
+    std::set<std::filesystem::path> subfolders;
+    std::vector<std::filesystem::path> newFiles;
+    std::vector<std::filesystem::path> newFolders;
+    for (auto& entry : entries) {
+        if (entry.folder) {
+            if (!folder.subfolders.contains(entry.name)) {
+                newFolders.push_back(path / entry.name);
+            }
+            subfolders.insert(std::move(entry.name));
+        } else if (isCsv(entry.name)) {
+            if (!folder.files.contains(entry.name)) {
+                newFiles.push_back(path / entry.name);
+            }
+            files.insert(std::move(entry.name));
+        }
+    }
+    for (const auto& gone : folder.subfolders) {
+        if (!subfolders.contains(gone)) {
+            forget(path / gone);
+        }
+    }
+    for (const auto& gone : folder.files) {
+        if (!files.contains(gone)) {
+            pending_.erase(path / gone);
+        }
+    }
+    folder.files = std::move(files);
+    folder.subfolders = std::move(subfolders);
+
+    // Listed in name order, so a folder of match files arrives in stamp order.
+    for (const auto& file : newFiles) {
+        look(file, system_.stamp(file), events);
+    }
+    for (const auto& sub : newFolders) {
+        relist(sub, events);
+    }
+}
+
+void FolderWatch::forget(const std::filesystem::path& path) {
+    const auto found = folders_.find(path);
+    if (found == folders_.end()) {
+        return;
+    }
+    const auto subfolders = std::move(found->second.subfolders);
+    for (const auto& file : found->second.files) {
+        pending_.erase(path / file);
+    }
+    folders_.erase(found);
+    for (const auto& sub : subfolders) {
+        forget(path / sub);
+    }
+}
+
+void FolderWatch::look(const std::filesystem::path& file, std::optional<FileStamp> stamp,
+                       WatchEvents& events) {
+    const auto now = system_.now();
+    auto found = pending_.find(file);
+    if (!stamp) {
+        // Gone again, which the next listing of its folder tells, or not a file one can read.
+        if (found == pending_.end()) {
+            pending_[file] = {now, std::nullopt, "cannot read it"};
+        } else if (now - found->second.firstSeen >= kGiveUpAfter) {
+            events.skipped(file, "cannot read it");
+            pending_.erase(found);
+        }
+        return;
+    }
+    const auto giveUp = [&](const std::string& reason) {
+        events.skipped(file, reason);
+        pending_.erase(file);
+    };
+    if (stamp->size > Season::kLargestFile) {
+        giveUp("too large for a match file");
+        return;
+    }
+
+    std::optional<std::string> notWhole;
+    if (found != pending_.end() && found->second.stamp == stamp) {
+        notWhole = found->second.reason; // unchanged since the last look
+    } else if (auto error = system_.read(file, bytes_)) {
+        notWhole = std::move(error);
+    } else {
+        const std::string_view bytes = bytes_;
+        // A first line that is whole and not the header is a file of another kind: no later
+        // write can mend it, so it is given up on at once.
+        if (const auto lineEnd = bytes.find('\n'); lineEnd != std::string_view::npos) {
+            if (parser_.parse(bytes.substr(0, lineEnd + 1))) {
+                giveUp(*parser_.parse(bytes));
+                return;
+            }
+        }
+        notWhole = parser_.parse(bytes);
+        if (!notWhole && parser_.players().empty()) {
+            notWhole = "only the header, no player rows";
+        } else if (!notWhole && bytes.back() != '\n') {
+            notWhole = "the last line has no line end";
+        }
+        if (!notWhole) {
+            pending_.erase(file);
+            events.match(file, bytes, parser_);
+            return;
+        }
+    }
+
+    if (found == pending_.end()) {
+        found = pending_.emplace(file, Pending{now, stamp, *notWhole}).first;
+    } else {
+        found->second.stamp = stamp;
+        found->second.reason = *notWhole;
+    }
+    if (now - found->second.firstSeen >= kGiveUpAfter) {
+        giveUp("still not a whole match file " + ofSeconds(kGiveUpAfter) +
+               " after it appeared: " + *notWhole);
+    }
+}
+
+} // namespace scorvane::report

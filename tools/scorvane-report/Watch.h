@@ -1,0 +1,125 @@
+#pragma once
+
+#include "MatchFile.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scorvane::report {
+
+struct FolderEntry {
+    std::filesystem::path name;
+    bool folder = false;
+};
+
+// A file's size and modification time: while both stay put, the file is not read again.
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// Everything the watch asks of the system, so that tests can run it on a made-up folder and
+// a clock of their own, without sleeping.
+class WatchSystem {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    virtual ~WatchSystem() = default;
+    virtual Clock::time_point now() = 0;
+    // The folder's own modification time, which moves when an entry is added or removed.
+    virtual std::optional<std::filesystem::file_time_type>
+    folderTime(const std::filesystem::path& folder) = 0;
+    // Nothing when the folder lists, else why not.
+    virtual std::optional<std::string> list(const std::filesystem::path& folder,
+                                            std::vector<FolderEntry>& entries) = 0;
+    virtual std::optional<FileStamp> stamp(const std::filesystem::path& file) = 0;
+    // Nothing when the whole file is in bytes, else why not.
+    virtual std::optional<std::string> read(const std::filesystem::path& file,
+                                            std::string& bytes) = 0;
+};
+
+// The real folders and the steady clock.
+class SystemFiles final : public WatchSystem {
+public:
+    Clock::time_point now() override;
+    std::optional<std::filesystem::file_time_type>
+    folderTime(const std::filesystem::path& folder) override;
+    std::optional<std::string> list(const std::filesystem::path& folder,
+                                    std::vector<FolderEntry>& entries) override;
+    std::optional<FileStamp> stamp(const std::filesystem::path& file) override;
+    std::optional<std::string> read(const std::filesystem::path& file, std::string& bytes) override;
+};
+
+// What one poll found: each file once, when it reads as a whole match file or when it is given
+// up on, and each folder that cannot be listed.
+class WatchEvents {
+public:
+    virtual ~WatchEvents() = default;
+    // The file's bytes and the parser's reading of them hold until the call returns.
+    virtual void match(const std::filesystem::path& file, std::string_view bytes,
+                       const MatchFileParser& parsed) = 0;
+    virtual void skipped(const std::filesystem::path& file, const std::string& reason) = 0;
+    virtual void unlisted(const std::filesystem::path& folder, const std::string& reason) = 0;
+};
+
+// Finds the .csv files below a folder as they appear, in either layout the plug-in writes.
+// The first poll lists the whole tree; later ones list again only the folders whose own time
+// moved, so an idle poll costs one look at each folder and reads no file twice. A file the
+// plug-in is still writing is looked at again at each poll until it reads whole, or given up
+// on when it still does not some seconds after it was first seen.
+class FolderWatch {
+public:
+    static constexpr auto kGiveUpAfter = std::chrono::seconds(10);
+    // A folder that changed is listed again at the polls that follow for this long, for file
+    // systems that keep folder times to the second or coarser.
+    static constexpr auto kSettleTime = std::chrono::seconds(3);
+    // Every folder is listed again this often, whatever its time says.
+    static constexpr auto kSweepEvery = std::chrono::seconds(60);
+
+    FolderWatch(std::filesystem::path root, WatchSystem& system);
+
+    void poll(WatchEvents& events);
+
+    // How many files and folders are being kept track of.
+    std::size_t fileCount() const;
+    std::size_t folderCount() const { return folders_.size(); }
+
+private:
+    struct Folder {
+        std::optional<std::filesystem::file_time_type> time;
+        WatchSystem::Clock::time_point changedAt;
+        std::set<std::filesystem::path> files; // every .csv name already seen here
+        std::set<std::filesystem::path> subfolders;
+        bool unlisted = false; // said so once
+    };
+    struct Pending {
+        WatchSystem::Clock::time_point firstSeen;
+        std::optional<FileStamp> stamp;
+        std::string reason;
+    };
+
+    void relist(const std::filesystem::path& path, WatchEvents& events);
+    void forget(const std::filesystem::path& path);
+    // Reads the file and hands it on, or keeps it pending, or gives up on it.
+    void look(const std::filesystem::path& file, std::optional<FileStamp> stamp,
+              WatchEvents& events);
+
+    std::filesystem::path root_;
+    WatchSystem& system_;
+    MatchFileParser parser_;
+    std::string bytes_;
+    std::map<std::filesystem::path, Folder> folders_;
+    std::map<std::filesystem::path, Pending> pending_;
+    std::optional<WatchSystem::Clock::time_point> lastSweep_;
+};
+
+} // namespace scorvane::report
