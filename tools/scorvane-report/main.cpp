@@ -5,6 +5,7 @@
 #include "Report.h"
 #include "Season.h"
 #include "Sheet.h"
+#include "WatchCommand.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +27,8 @@ constexpr int kUsageOrInput = 2;
 constexpr std::string_view kUsage =
     "usage: scorvane-report [--player NAME] [--since YYYY-MM-DD] [--json] [--html FILE]\n"
     "                       [--sheet FILE] FOLDER\n"
+    "       scorvane-report --watch [--player NAME] [--session-start YYYYMMDDThhmmss]\n"
+    "                       [--overlay FILE] [--json] FOLDER\n"
     "\n"
     "Reports one player's matches from the match files (.csv) below FOLDER, flat or in\n"
     "date and game mode folders.\n"
@@ -34,7 +37,13 @@ constexpr std::string_view kUsage =
     "  --since YYYY-MM-DD  only matches from that local date on\n"
     "  --json              print one JSON object instead of the tables\n"
     "  --html FILE         also write a self-contained page with the tables and rating charts\n"
-    "  --sheet FILE        also write one CSV sheet with a row per match, for spreadsheets\n";
+    "  --sheet FILE        also write one CSV sheet with a row per match, for spreadsheets\n"
+    "\n"
+    "With --watch it follows tonight's session until Ctrl+C: one line per new match of the\n"
+    "player (with --json one JSON object per line).\n"
+    "\n"
+    "  --session-start YYYYMMDDThhmmss  the session's first moment; by default now\n"
+    "  --overlay FILE      keep a page for a stream overlay up to date\n";
 
 struct Arguments {
     ReportOptions report;
@@ -42,6 +51,9 @@ struct Arguments {
     std::optional<std::string> html;
     std::optional<std::string> sheet;
     std::string folder;
+    bool watch = false;
+    std::optional<MatchTime> sessionStart;
+    std::optional<std::string> overlay;
 };
 
 int usageError(const std::string& message) {
@@ -73,6 +85,10 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
             arguments.json = true;
             continue;
         }
+        if (arg == "--watch") {
+            arguments.watch = true;
+            continue;
+        }
         // Options with a value take it as the next argument or after '='.
         std::string_view name = arg;
         std::optional<std::string> value;
@@ -80,7 +96,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
             name = arg.substr(0, eq);
             value = std::string(arg.substr(eq + 1));
         }
-        if (name != "--player" && name != "--since" && name != "--html" && name != "--sheet") {
+        if (name != "--player" && name != "--since" && name != "--html" && name != "--sheet" &&
+            name != "--session-start" && name != "--overlay") {
             status = usageError("unknown option " + std::string(arg));
             return std::nullopt;
         }
@@ -99,6 +116,19 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
                 return std::nullopt;
             }
             (name == "--html" ? arguments.html : arguments.sheet) = *value;
+        } else if (name == "--session-start") {
+            arguments.sessionStart = parseMatchTime(*value);
+            if (!arguments.sessionStart) {
+                status =
+                    usageError("--session-start takes a time as YYYYMMDDThhmmss, not " + *value);
+                return std::nullopt;
+            }
+        } else if (name == "--overlay") {
+            if (value->empty()) {
+                status = usageError("--overlay needs a file name");
+                return std::nullopt;
+            }
+            arguments.overlay = *value;
         } else {
             arguments.report.since = parseDate(*value);
             if (!arguments.report.since) {
@@ -113,6 +143,24 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
         return std::nullopt;
     }
     arguments.folder = folders.front();
+    if (arguments.watch && (arguments.report.since || arguments.html || arguments.sheet)) {
+        status = usageError("--watch takes none of --since, --html and --sheet");
+        return std::nullopt;
+    }
+    if (!arguments.watch && (arguments.sessionStart || arguments.overlay)) {
+        status = usageError("--session-start and --overlay go with --watch");
+        return std::nullopt;
+    }
+    if (arguments.overlay) {
+        // The page must not land on a match file, nor be taken for one.
+        std::error_code error;
+        if (isMatchFileName(*arguments.overlay) ||
+            std::filesystem::is_directory(*arguments.overlay, error)) {
+            status = usageError("--overlay takes a page to write, not " +
+                                terminalText(*arguments.overlay));
+            return std::nullopt;
+        }
+    }
     // A page or sheet is written over whatever is there: never over a folder, and a page never
     // over a match file.
     if (arguments.html) {
@@ -172,6 +220,17 @@ int main(int argc, char** argv) {
     const auto arguments = parseArguments(argc, argv, status);
     if (!arguments) {
         return status;
+    }
+    if (arguments->watch) {
+        WatchOptions options;
+        options.player = arguments->report.player;
+        options.sessionStart = arguments->sessionStart;
+        if (arguments->overlay) {
+            options.overlay = *arguments->overlay;
+        }
+        options.json = arguments->json;
+        options.folder = arguments->folder;
+        return runWatch(options);
     }
     const std::filesystem::path folder = arguments->folder;
     std::error_code error;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Session.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace scorvane::report {
+
+// A page for a stream overlay or a second screen: the session's wins and losses, per game mode
+// the streak, the rating and its change and the last ten results, and the latest match's own
+// line. Transparent, large outlined text, no script; it reloads itself every two seconds.
+std::string renderOverlay(const std::string& player, const SessionSummary& session,
+                          const std::optional<SessionMatch>& latest);
+
+// Writes the page beside its place under another name, then puts it in place in one step, so
+// a browser reloading meanwhile gets the old page or the new one whole. Nothing on success,
+// else why not.
+std::optional<std::string> writeOverlay(const std::filesystem::path& path, const std::string& page);
+
+} // namespace scorvane::report

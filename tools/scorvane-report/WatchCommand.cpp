@@ -1,0 +1,269 @@
+#include "WatchCommand.h"
+
+#include "Render.h"
+#include "WatchPlatform.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <tuple>
+#include <vector>
+
+namespace scorvane::report {
+namespace {
+
+constexpr int kUsageOrInput = 2;
+constexpr auto kPollEvery = std::chrono::milliseconds(500);
+
+std::string utf8(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// A path below the watched folder as the lines show it: with '/' on every system.
+std::string below(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    const auto text = file.lexically_relative(folder).generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string stampText(MatchTime time) {
+    std::array<char, 16> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), time).ptr;
+    std::string text(digits.data(), end);
+    text.insert(8, 1, 'T');
+    return text;
+}
+
+nlohmann::ordered_json rating(const std::optional<double>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+std::string jsonLine(const SessionMatch& match, const SessionSummary& summary) {
+    nlohmann::ordered_json line;
+    line["stamp"] = stampText(match.time);
+    line["file"] = match.file;
+    line["mode"] = match.mode;
+    line["win"] = match.stats.win;
+    line["mmr"] =
+        rating(std::isfinite(match.stats.mmr) ? std::optional(match.stats.mmr) : std::nullopt);
+    auto& session = line["session"];
+    session["matches"] = summary.matches;
+    session["wins"] = summary.wins;
+    session["losses"] = summary.losses;
+    session["modes"] = nlohmann::ordered_json::array();
+    for (const auto& mode : summary.modes) {
+        session["modes"].push_back({{"mode", mode.mode},
+                                    {"matches", mode.matches},
+                                    {"wins", mode.wins},
+                                    {"losses", mode.losses},
+                                    {"current_streak", mode.currentStreak},
+                                    {"mmr_start", rating(mode.mmrStart)},
+                                    {"mmr_now", rating(mode.mmrNow)},
+                                    {"mmr_change", rating(mode.mmrChange)},
+                                    {"last10", mode.last10}});
+    }
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string plainLine(const SessionMatch& match, const SessionSummary& summary) {
+    const auto mode = std::find_if(summary.modes.begin(), summary.modes.end(),
+                                   [&](const ModeSession& m) { return m.mode == match.mode; });
+    const auto clock = stampText(match.time);
+    std::string line = clock.substr(9, 2) + ":" + clock.substr(11, 2) + "  ";
+    line += terminalText(match.mode.empty() ? "(no game mode)" : match.mode) + "  ";
+    line += match.stats.win ? "WIN " : "LOSS";
+    line += "  session " + std::to_string(summary.wins) + "-" + std::to_string(summary.losses);
+    if (mode != summary.modes.end()) {
+        line += "  streak " + streakText(mode->currentStreak);
+        line += "  MMR " + (mode->mmrNow ? twoDecimals(*mode->mmrNow) : std::string("-"));
+        if (mode->mmrChange) {
+            line += " (" + std::string(*mode->mmrChange >= 0 ? "+" : "") +
+                    twoDecimals(*mode->mmrChange) + ")";
+        }
+    }
+    return line;
+}
+
+// The player's row of a match: the first one of that name.
+std::optional<SessionMatch> playerMatch(const std::string& player, const std::string& file,
+                                        const MatchFileParser& parsed) {
+    for (const auto& line : parsed.players()) {
+        if (parsed.name(line) == player) {
+            return SessionMatch{parsed.time(), file, std::string(parsed.mode()), line.stats};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+LiveSession::LiveSession(WatchOptions options, WatchSystem& system, std::ostream& out,
+                         std::ostream& err)
+    : options_(std::move(options)), watch_(options_.folder, system), out_(out), err_(err),
+      session_(options_.sessionStart.value_or(localNow())) {}
+
+std::optional<int> LiveSession::start() {
+    std::error_code error;
+    if (!std::filesystem::is_directory(options_.folder, error)) {
+        err_ << "scorvane-report: " << terminalText(utf8(options_.folder))
+             << (std::filesystem::exists(options_.folder, error) ? ": not a folder"
+                                                                 : ": no such folder")
+             << "\n";
+        return kUsageOrInput;
+    }
+    firstFiles_.emplace();
+    watch_.poll(*this);
+    if (const auto status = pickPlayer()) {
+        return status;
+    }
+
+    // The files there already, in stamp order, as if they had arrived one by one.
+    const Season& season = *firstFiles_;
+    std::vector<const SeasonFile*> files;
+    for (const auto& file : season.files()) {
+        files.push_back(&file);
+    }
+    std::sort(files.begin(), files.end(), [](const SeasonFile* a, const SeasonFile* b) {
+        return std::tie(a->time, a->path) < std::tie(b->time, b->path);
+    });
+    for (const SeasonFile* file : files) {
+        for (auto row = file->firstRow; row < file->firstRow + file->rowCount; ++row) {
+            if (season.name(season.rows()[row].name) == player_) {
+                take({file->time, below(options_.folder, file->path),
+                      std::string(season.mode(file->mode)), season.rows()[row].stats});
+                break;
+            }
+        }
+    }
+    firstFiles_.reset();
+    if (options_.overlay) {
+        writePage();
+        if (overlayFailed_) {
+            return 1;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> LiveSession::pickPlayer() {
+    if (options_.player) {
+        player_ = *options_.player;
+        err_ << "scorvane-report: watching " << terminalText(utf8(options_.folder)) << " for "
+             << terminalText(player_) << "\n";
+        return std::nullopt;
+    }
+    const Season& season = *firstFiles_;
+    // Files are counted, not rows: the local player is in every match once.
+    std::vector<std::uint32_t> fileCount(season.nameCount(), 0);
+    std::vector<std::size_t> lastFile(season.nameCount(), season.files().size());
+    for (std::size_t id = 0; id < season.files().size(); ++id) {
+        const auto& file = season.files()[id];
+        for (auto row = file.firstRow; row < file.firstRow + file.rowCount; ++row) {
+            const auto name = season.rows()[row].name;
+            if (lastFile[name] != id) {
+                lastFile[name] = id;
+                ++fileCount[name];
+            }
+        }
+    }
+    const auto most = std::max_element(fileCount.begin(), fileCount.end());
+    if (most == fileCount.end()) {
+        err_ << "scorvane-report: no match file below " << terminalText(utf8(options_.folder))
+             << " yet to tell whose session it is: name the player with --player NAME\n";
+        return kUsageOrInput;
+    }
+    std::vector<std::string> tied;
+    for (std::uint32_t id = 0; id < fileCount.size(); ++id) {
+        if (fileCount[id] == *most) {
+            tied.emplace_back(season.name(id));
+        }
+    }
+    if (tied.size() > 1) {
+        std::sort(tied.begin(), tied.end());
+        err_ << "scorvane-report: " << tied.size() << " names are each in " << *most << " of the "
+             << season.files().size() << " match files (";
+        for (std::size_t i = 0; i < tied.size() && i < 5; ++i) {
+            err_ << (i > 0 ? ", " : "") << terminalText(tied[i]);
+        }
+        err_ << (tied.size() > 5 ? ", ..." : "")
+             << "): name the player to watch with --player NAME\n";
+        return kUsageOrInput;
+    }
+    player_ = tied.front();
+    err_ << "scorvane-report: watching " << terminalText(utf8(options_.folder)) << " for "
+         << terminalText(player_) << " (the name in the most match files: " << *most << " of "
+         << season.files().size() << ")\n";
+    return std::nullopt;
+}
+
+void LiveSession::poll() {
+    watch_.poll(*this);
+}
+
+void LiveSession::match(const std::filesystem::path& file, std::string_view bytes,
+                        const MatchFileParser& parsed) {
+    if (firstFiles_) {
+        firstFiles_->add(file, bytes);
+        return;
+    }
+    if (auto found = playerMatch(player_, below(options_.folder, file), parsed)) {
+        take(*found);
+        if (options_.overlay) {
+            writePage();
+        }
+    }
+}
+
+void LiveSession::take(const SessionMatch& match) {
+    if (!session_.add(match)) {
+        return;
+    }
+    if (!latest_ || std::tie(latest_->time, latest_->file) < std::tie(match.time, match.file)) {
+        latest_ = match;
+    }
+    const auto summary = session_.summary();
+    out_ << (options_.json ? jsonLine(match, summary) : plainLine(match, summary)) << std::endl;
+}
+
+void LiveSession::writePage() {
+    const auto error =
+        writeOverlay(*options_.overlay, renderOverlay(player_, session_.summary(), latest_));
+    if (error && !overlayFailed_) {
+        err_ << "scorvane-report: cannot write " << terminalText(utf8(*options_.overlay)) << ": "
+             << terminalText(*error) << "\n";
+    }
+    overlayFailed_ = error.has_value();
+}
+
+void LiveSession::skipped(const std::filesystem::path& file, const std::string& reason) {
+    err_ << "scorvane-report: skipped " << terminalText(utf8(file)) << ": " << terminalText(reason)
+         << "\n";
+}
+
+void LiveSession::unlisted(const std::filesystem::path& folder, const std::string& reason) {
+    err_ << "scorvane-report: cannot list " << terminalText(utf8(folder)) << ": "
+         << terminalText(reason) << "\n";
+}
+
+int runWatch(const WatchOptions& options) {
+    catchStopRequests();
+    SystemFiles system;
+    LiveSession live(options, system, std::cout, std::cerr);
+    if (const auto status = live.start()) {
+        return *status;
+    }
+    while (!stopRequested()) {
+        sleepUnlessStopped(kPollEvery);
+        if (!stopRequested()) {
+            live.poll();
+        }
+    }
+    stopDone();
+    return 0;
+}
+
+} // namespace scorvane::report
