@@ -10,7 +10,7 @@ packages=()
 for group in "${groups[@]}"; do
   case "$group" in
     native) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev clang-format faketime
-            libcsv-dev chromium
+            libcsv-dev chromium zlib1g-dev
             clang libclang-rt-14-dev valgrind libbenchmark-dev) ;;
     windows) packages+=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
                         libgtest-dev nlohmann-json3-dev) ;;

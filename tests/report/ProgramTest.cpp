@@ -261,6 +261,8 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
     TempDir onlyForeign;
     writeFile(onlyForeign / "other.csv", "a,b\n1,2\n");
     const auto good = folder.path().string();
+    TempDir tie; // Nova7 and the rival are each in the one file
+    writeMatch(tie.path(), duel("20261215T120000", "Duel", true, 900.0f));
 
     struct Case {
         std::vector<std::string> arguments;
@@ -305,6 +307,19 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
          2,
          "no matches of --json;"}, // a name may look like an option
         {{"--since=2026-12-15", "--player=Nova7", "--json", "--", good}, 0, ""},
+        {{"--watch", "--since=2026-12-15", good}, 2, "--watch takes neither"},
+        {{"--watch", "--html=page.html", good}, 2, "--watch takes neither"},
+        {{"--overlay=live.html", good}, 2, "go with --watch"},
+        {{"--watch", "--session-start=20261215", good}, 2, "takes a time as YYYYMMDDThhmmss"},
+        {{"--watch", "--session-start=20261231T246000", good}, 2, "YYYYMMDDThhmmss"},
+        {{"--watch", "--overlay", folder / "a.CSV", good}, 2, "--overlay takes a page"},
+        {{"--watch", "--overlay", empty.path().string(), good}, 2, "--overlay takes a page"},
+        {{"--watch", empty / "missing"}, 2, "no such folder"},
+        {{"--watch", empty.path().string()}, 2, "name the player with --player NAME"},
+        {{"--watch", tie.path().string()}, 2, "name the player to watch with --player NAME"},
+        {{"--watch", "--player=Nova7", "--overlay", empty / "no-such-folder/live.html", good},
+         1,
+         "cannot write"},
     };
     for (const auto& c : cases) {
         std::string shown;

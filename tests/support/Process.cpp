@@ -120,52 +120,64 @@ HANDLE openForChild(const std::wstring& path, DWORD access, DWORD creation) {
 
 } // namespace
 
+std::intptr_t startProcess(const std::vector<std::string>& argv,
+                           const std::filesystem::path& outPath,
+                           const std::filesystem::path& errPath, std::string& failure,
+                           const std::string& workingDir,
+                           const std::vector<std::string>& extraEnvironment) {
+    const OwnedHandle out(openForChild(outPath.wstring(), GENERIC_WRITE, CREATE_ALWAYS));
+    const OwnedHandle err(openForChild(errPath.wstring(), GENERIC_WRITE, CREATE_ALWAYS));
+    const OwnedHandle in(openForChild(L"NUL", GENERIC_READ, OPEN_EXISTING));
+    if (!out.valid() || !err.valid() || !in.valid()) {
+        throw std::runtime_error("cannot open the child's standard streams");
+    }
+
+    std::wstring commandLine;
+    for (const auto& argument : argv) {
+        commandLine += (commandLine.empty() ? L"" : L" ") + quoted(widen(argument));
+    }
+    std::wstring environment = environmentBlock(extraEnvironment);
+    const std::wstring folder = widen(workingDir);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in.get();
+    startup.hStdOutput = out.get();
+    startup.hStdError = err.get();
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+        failure = "cannot start " + argv.at(0) + ": error " + std::to_string(GetLastError()) + "\n";
+        return 0;
+    }
+    CloseHandle(process.hThread);
+    return reinterpret_cast<std::intptr_t>(process.hProcess);
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDir,
                          const std::vector<std::string>& extraEnvironment) {
     TempDir capture;
     const auto outPath = capture.path() / L"stdout";
     const auto errPath = capture.path() / L"stderr";
     ProcessResult result;
-    {
-        const OwnedHandle out(openForChild(outPath.wstring(), GENERIC_WRITE, CREATE_ALWAYS));
-        const OwnedHandle err(openForChild(errPath.wstring(), GENERIC_WRITE, CREATE_ALWAYS));
-        const OwnedHandle in(openForChild(L"NUL", GENERIC_READ, OPEN_EXISTING));
-        if (!out.valid() || !err.valid() || !in.valid()) {
-            throw std::runtime_error("cannot open the child's standard streams");
-        }
-
-        std::wstring commandLine;
-        for (const auto& argument : argv) {
-            commandLine += (commandLine.empty() ? L"" : L" ") + quoted(widen(argument));
-        }
-        std::wstring environment = environmentBlock(extraEnvironment);
-        const std::wstring folder = widen(workingDir);
-
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in.get();
-        startup.hStdOutput = out.get();
-        startup.hStdError = err.get();
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                            CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-                            folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
-            // As a shell reports a program it cannot start.
-            result.exitCode = 127;
-            result.err =
-                "cannot start " + argv.at(0) + ": error " + std::to_string(GetLastError()) + "\n";
-            return result;
-        }
-        const OwnedHandle child(process.hProcess);
-        CloseHandle(process.hThread);
-        DWORD exitCode = 0;
-        if (WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0 ||
-            !GetExitCodeProcess(child.get(), &exitCode)) {
-            throw std::runtime_error("waiting for " + argv.at(0) + " failed");
-        }
-        result.exitCode = static_cast<int>(exitCode);
-    } // the files are closed before they are read
+    std::string failure;
+    const auto started =
+        startProcess(argv, outPath, errPath, failure, workingDir, extraEnvironment);
+    if (started == 0) {
+        // As a shell reports a program it cannot start.
+        result.exitCode = 127;
+        result.err = failure;
+        return result;
+    }
+    const OwnedHandle child(reinterpret_cast<HANDLE>(started));
+    DWORD exitCode = 0;
+    if (WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(child.get(), &exitCode)) {
+        throw std::runtime_error("waiting for " + argv.at(0) + " failed");
+    }
+    result.exitCode = static_cast<int>(exitCode);
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
@@ -173,13 +185,11 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 
 #else
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDir,
-                         const std::vector<std::string>& extraEnvironment) {
-    // Output goes to files rather than pipes, so a chatty child never blocks on a full pipe.
-    TempDir capture;
-    const auto outPath = capture / "stdout";
-    const auto errPath = capture / "stderr";
-
+std::intptr_t startProcess(const std::vector<std::string>& argv,
+                           const std::filesystem::path& outPath,
+                           const std::filesystem::path& errPath, std::string&,
+                           const std::string& workingDir,
+                           const std::vector<std::string>& extraEnvironment) {
     const pid_t pid = fork();
     if (pid < 0) {
         throw std::runtime_error("fork failed");
@@ -207,6 +217,18 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
         execvp(args[0], args.data());
         _exit(127);
     }
+    return pid;
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDir,
+                         const std::vector<std::string>& extraEnvironment) {
+    // Output goes to files rather than pipes, so a chatty child never blocks on a full pipe.
+    TempDir capture;
+    const auto outPath = capture.path() / "stdout";
+    const auto errPath = capture.path() / "stderr";
+    std::string failure;
+    const auto pid = static_cast<pid_t>(
+        startProcess(argv, outPath, errPath, failure, workingDir, extraEnvironment));
 
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) {

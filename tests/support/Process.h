@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,5 +17,14 @@ struct ProcessResult {
 // environment entries "NAME=VALUE", and waits for it.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDir = "",
                          const std::vector<std::string>& extraEnvironment = {});
+
+// Starts a program as runProcess does, its standard output and error going to the files given,
+// and returns at once: its process id, or on Windows its process handle for the caller to
+// close. On Windows 0, with failure set, when it cannot start; elsewhere such a child exits 127.
+std::intptr_t startProcess(const std::vector<std::string>& argv,
+                           const std::filesystem::path& outPath,
+                           const std::filesystem::path& errPath, std::string& failure,
+                           const std::string& workingDir = "",
+                           const std::vector<std::string>& extraEnvironment = {});
 
 } // namespace scorvane::test

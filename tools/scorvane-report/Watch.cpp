@@ -2,6 +2,7 @@
 
 #include "Season.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <system_error>
@@ -183,7 +184,9 @@ void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events)
     folder.files = std::move(files);
     folder.subfolders = std::move(subfolders);
 
-    // Listed in name order, so a folder of match files arrives in stamp order.
+    // In name order, so a folder of match files arrives in stamp order.
+    std::sort(newFiles.begin(), newFiles.end());
+    std::sort(newFolders.begin(), newFolders.end());
     for (const auto& file : newFiles) {
         look(file, system_.stamp(file), events);
     }

@@ -202,6 +202,20 @@ std::optional<int> LiveSession::pickPlayer() {
 
 void LiveSession::poll() {
     watch_.poll(*this);
+    if (arrived_.empty()) {
+        return;
+    }
+    // Files found together are taken in stamp order, whichever folder they were found in.
+    std::sort(arrived_.begin(), arrived_.end(), [](const SessionMatch& a, const SessionMatch& b) {
+        return std::tie(a.time, a.file) < std::tie(b.time, b.file);
+    });
+    for (const auto& match : arrived_) {
+        take(match);
+    }
+    arrived_.clear();
+    if (options_.overlay) {
+        writePage();
+    }
 }
 
 void LiveSession::match(const std::filesystem::path& file, std::string_view bytes,
@@ -211,10 +225,7 @@ void LiveSession::match(const std::filesystem::path& file, std::string_view byte
         return;
     }
     if (auto found = playerMatch(player_, below(options_.folder, file), parsed)) {
-        take(*found);
-        if (options_.overlay) {
-            writePage();
-        }
+        arrived_.push_back(std::move(*found));
     }
 }
 

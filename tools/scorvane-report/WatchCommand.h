@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace scorvane::report {
 
@@ -49,6 +50,7 @@ private:
     Session session_;
     std::string player_;
     std::optional<Season> firstFiles_; // the files found at start, until the player is known
+    std::vector<SessionMatch> arrived_; // in this poll
     std::optional<SessionMatch> latest_;
     bool overlayFailed_ = false;
 };

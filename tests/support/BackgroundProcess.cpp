@@ -1,0 +1,112 @@
+#include "BackgroundProcess.h"
+
+#include "Files.h"
+#include "Process.h"
+
+#include <stdexcept>
+#include <thread>
+
+#if defined(_WIN32)
+# ifndef NOMINMAX
+#  define NOMINMAX
+# endif
+# ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+# endif
+# include <windows.h>
+#else
+# include <csignal>
+# include <sys/wait.h>
+#endif
+
+namespace scorvane::test {
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {
+    const auto outPath = folder_.path() / "stdout";
+    const auto errPath = folder_.path() / "stderr";
+    // There from the start, so the test can read them before the child has run at all.
+    writeFile(outPath, "");
+    writeFile(errPath, "");
+    std::string failure;
+    id_ = startProcess(argv, outPath, errPath, failure);
+    if (id_ == 0) {
+        throw std::runtime_error(failure);
+    }
+}
+
+bool BackgroundProcess::waitFor(const std::function<bool()>& done,
+                                std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string BackgroundProcess::out() const {
+    return readFile(folder_.path() / "stdout");
+}
+
+std::string BackgroundProcess::err() const {
+    return readFile(folder_.path() / "stderr");
+}
+
+#if defined(_WIN32)
+
+BackgroundProcess::~BackgroundProcess() {
+    const auto handle = reinterpret_cast<HANDLE>(id_);
+    if (status_ < 0) {
+        TerminateProcess(handle, 1);
+        WaitForSingleObject(handle, INFINITE);
+    }
+    CloseHandle(handle);
+}
+
+void BackgroundProcess::interrupt() {
+    // A console control event reaches only processes on the same console: end it instead.
+    TerminateProcess(reinterpret_cast<HANDLE>(id_), 130);
+}
+
+int BackgroundProcess::wait(std::chrono::milliseconds limit) {
+    const auto handle = reinterpret_cast<HANDLE>(id_);
+    DWORD exitCode = 0;
+    if (status_ < 0 &&
+        WaitForSingleObject(handle, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(handle, &exitCode)) {
+        status_ = static_cast<int>(exitCode);
+    }
+    return status_;
+}
+
+#else
+
+BackgroundProcess::~BackgroundProcess() {
+    if (status_ < 0) {
+        ::kill(static_cast<pid_t>(id_), SIGKILL);
+        ::waitpid(static_cast<pid_t>(id_), nullptr, 0);
+    }
+}
+
+void BackgroundProcess::interrupt() {
+    ::kill(static_cast<pid_t>(id_), SIGINT);
+}
+
+int BackgroundProcess::wait(std::chrono::milliseconds limit) {
+    waitFor(
+        [&] {
+            int status = 0;
+            if (::waitpid(static_cast<pid_t>(id_), &status, WNOHANG) == id_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            return status_ >= 0;
+        },
+        limit);
+    return status_;
+}
+
+#endif
+
+} // namespace scorvane::test

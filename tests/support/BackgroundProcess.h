@@ -1,0 +1,40 @@
+#pragma once
+
+#include "TempDir.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace scorvane::test {
+
+// A program left running while the test goes on, its standard output and error caught in
+// files the test can read as they grow. A process still running at the end is killed.
+class BackgroundProcess {
+public:
+    explicit BackgroundProcess(const std::vector<std::string>& argv);
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    std::string out() const;
+    std::string err() const;
+
+    // Polls until done() holds or the time is up; whether it held.
+    static bool waitFor(const std::function<bool()>& done,
+                        std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+    // Asks the program to stop as Ctrl+C does; on Windows the process is ended.
+    void interrupt();
+    // The exit status, or -1 when the program is still running after the time given.
+    int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+private:
+    TempDir folder_;
+    std::intptr_t id_ = 0; // process id, or on Windows process handle
+    int status_ = -1;
+};
+
+} // namespace scorvane::test
