@@ -27,6 +27,7 @@ public:
 
     Clock::time_point now() override { return clock; }
     std::optional<fs::file_time_type> folderTime(const fs::path& folder) override {
+        ++folderTimes;
         const auto found = folders.find(folder);
         if (found == folders.end()) {
             return std::nullopt;
@@ -109,6 +110,7 @@ public:
     std::map<fs::path, fs::file_time_type> folders;
     std::map<fs::path, File> files;
     std::set<fs::path> unlistable;
+    int folderTimes = 0;
     int lists = 0;
     int reads = 0;
 
@@ -154,32 +156,35 @@ TEST(FolderWatch, FirstPollTakesEveryFileInBothLayoutsInNameOrder) {
     EXPECT_EQ(watch.fileCount(), 3u);
 }
 
-TEST(FolderWatch, IdlePollsListNoFolderAndReadNoFile) {
+TEST(FolderWatch, IdlePollsListNoFolderReadNoFileAndLookAtFewFolders) {
     FakeFiles files;
-    for (int day = 10; day < 20; ++day) {
-        const auto time = "202612" + std::to_string(day) + "T200000";
-        files.write("/season/2026-12-" + std::to_string(day) + "/Duel/" + time + ".csv",
-                    matchBytes(time));
+    for (int day = 1; day <= 28; ++day) {
+        const auto date = std::string(day < 10 ? "0" : "") + std::to_string(day);
+        files.write("/season/2026-11-" + date + "/Duel/202611" + date + "T200000.csv",
+                    matchBytes("202611" + date + "T200000"));
     }
     FolderWatch watch(files.root, files);
     Recorder events;
     watch.poll(events);
-    EXPECT_EQ(events.take().size(), 10u);
+    EXPECT_EQ(events.take().size(), 28u);
     files.clock += FolderWatch::kSettleTime; // past the first listing's settling
     watch.poll(events);
+    files.folderTimes = 0;
     files.lists = 0;
     files.reads = 0;
-    for (int i = 0; i < 120; ++i) {
+    const int polls = 120; // a minute
+    for (int i = 0; i < polls; ++i) {
         files.clock += 500ms;
         watch.poll(events);
     }
     EXPECT_EQ(events.take(), Lines{});
     EXPECT_EQ(files.reads, 0);
-    // One minute: the full sweep once, and nothing else.
+    // The full sweep once a minute, and nothing else.
     EXPECT_EQ(files.lists, static_cast<int>(watch.folderCount()));
+    EXPECT_LT(files.folderTimes, polls * static_cast<int>(watch.folderCount()) / 3);
 
     // A new match in a new day folder: the save folder's time moves, and only the new
-    // folders are listed beyond it.
+    // folders are listed beyond it, at the next poll.
     files.clock += 500ms;
     files.lists = 0;
     files.write("/season/2026-12-20/Duel/20261220T200000.csv", matchBytes("20261220T200000"));
@@ -187,6 +192,21 @@ TEST(FolderWatch, IdlePollsListNoFolderAndReadNoFile) {
     EXPECT_EQ(events.take(), Lines{"match /season/2026-12-20/Duel/20261220T200000.csv 2"});
     EXPECT_EQ(files.lists, 3);
     EXPECT_EQ(files.reads, 1);
+
+    // The next one in the folder changed last is found at the next poll; one in a folder
+    // left alone for long within the slices' round.
+    files.clock += 5s;
+    watch.poll(events);
+    files.clock += 500ms;
+    files.write("/season/2026-12-20/Duel/20261220T201000.csv", matchBytes("20261220T201000"));
+    watch.poll(events);
+    EXPECT_EQ(events.take(), Lines{"match /season/2026-12-20/Duel/20261220T201000.csv 2"});
+    files.write("/season/2026-11-01/Duel/20261101T230000.csv", matchBytes("20261101T230000"));
+    for (std::size_t i = 0; i < FolderWatch::kColdPolls && events.seen.empty(); ++i) {
+        files.clock += 500ms;
+        watch.poll(events);
+    }
+    EXPECT_EQ(events.take(), Lines{"match /season/2026-11-01/Duel/20261101T230000.csv 2"});
 }
 
 TEST(FolderWatch, FileStillBeingWrittenIsTakenOnceWhenWhole) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 namespace scorvane::report {
@@ -110,20 +111,48 @@ void FolderWatch::poll(WatchEvents& events) {
     if (folders_.empty()) {
         relist(root_, events);
     } else {
-        // Listing may add and remove folders: go by a copy of the names.
-        std::vector<std::filesystem::path> known;
-        known.reserve(folders_.size());
-        for (const auto& [path, folder] : folders_) {
-            known.push_back(path);
-        }
-        for (const auto& path : known) {
-            const auto found = folders_.find(path);
-            if (found == folders_.end()) {
-                continue; // its parent went, and it with it
+        // Listing adds and removes folders: first find those to list, then list them.
+        std::vector<std::filesystem::path> changed;
+        const auto check = [&](const std::filesystem::path& path, const Folder& folder) {
+            if (sweep || system_.folderTime(path) != folder.time) {
+                changed.push_back(path);
             }
-            const auto& folder = found->second;
-            if (sweep || now - folder.changedAt < kSettleTime ||
-                system_.folderTime(path) != folder.time) {
+        };
+        if (sweep) {
+            for (const auto& [path, folder] : folders_) {
+                changed.push_back(path);
+            }
+        } else {
+            for (auto at = settling_.begin(); at != settling_.end();) {
+                const auto found = folders_.find(*at);
+                if (found == folders_.end() || now - found->second.changedAt >= kSettleTime) {
+                    at = settling_.erase(at);
+                } else {
+                    changed.push_back(*at++);
+                }
+            }
+            if (hotStale_) {
+                findHotFolders();
+            }
+            for (const auto& path : hot_) {
+                if (const auto found = folders_.find(path); found != folders_.end()) {
+                    check(path, found->second);
+                }
+            }
+            const auto slice = std::max<std::size_t>(1, folders_.size() / kColdPolls);
+            auto at = folders_.upper_bound(coldCursor_);
+            for (std::size_t i = 0; i < slice && i < folders_.size(); ++i, ++at) {
+                if (at == folders_.end()) {
+                    at = folders_.begin();
+                }
+                check(at->first, at->second);
+                coldCursor_ = at->first;
+            }
+            std::sort(changed.begin(), changed.end());
+            changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        }
+        for (const auto& path : changed) {
+            if (folders_.contains(path)) { // else its parent went, and it with it
                 relist(path, events);
             }
         }
@@ -141,6 +170,8 @@ void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events)
     const auto time = system_.folderTime(path);
     if (time != folder.time) {
         folder.changedAt = system_.now();
+        settling_.insert(path);
+        hotStale_ = true;
     }
     folder.time = time;
 
@@ -195,6 +226,24 @@ void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events)
     }
 }
 
+void FolderWatch::findHotFolders() {
+    // The root too: a new date folder appears there.
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> byTime;
+    for (const auto& [path, folder] : folders_) {
+        if (folder.time && path != root_) {
+            byTime.emplace_back(*folder.time, path);
+        }
+    }
+    const auto hot = std::min(kHotFolders, byTime.size());
+    std::partial_sort(byTime.begin(), byTime.begin() + static_cast<std::ptrdiff_t>(hot),
+                      byTime.end(), std::greater<>());
+    hot_ = {root_};
+    for (std::size_t i = 0; i < hot; ++i) {
+        hot_.push_back(byTime[i].second);
+    }
+    hotStale_ = false;
+}
+
 void FolderWatch::forget(const std::filesystem::path& path) {
     const auto found = folders_.find(path);
     if (found == folders_.end()) {
@@ -205,6 +254,8 @@ void FolderWatch::forget(const std::filesystem::path& path) {
         pending_.erase(path / file);
     }
     folders_.erase(found);
+    settling_.erase(path);
+    hotStale_ = true;
     for (const auto& sub : subfolders) {
         forget(path / sub);
     }

@@ -73,9 +73,10 @@ public:
 
 // Finds the .csv files below a folder as they appear, in either layout the plug-in writes.
 // The first poll lists the whole tree; later ones list again only the folders whose own time
-// moved, so an idle poll costs one look at each folder and reads no file twice. A file the
-// plug-in is still writing is looked at again at each poll until it reads whole, or given up
-// on when it still does not some seconds after it was first seen.
+// moved, and read no file twice. The plug-in writes into the folders changed last, so those
+// are looked at every poll and the others a slice at a time. A file the plug-in is still
+// writing is looked at again at each poll until it reads whole, or given up on when it still
+// does not some seconds after it was first seen.
 class FolderWatch {
 public:
     static constexpr auto kGiveUpAfter = std::chrono::seconds(10);
@@ -84,6 +85,10 @@ public:
     static constexpr auto kSettleTime = std::chrono::seconds(3);
     // Every folder is listed again this often, whatever its time says.
     static constexpr auto kSweepEvery = std::chrono::seconds(60);
+    // The folders changed last, looked at every poll; each other folder is looked at once
+    // every this many polls.
+    static constexpr std::size_t kHotFolders = 8;
+    static constexpr std::size_t kColdPolls = 10;
 
     FolderWatch(std::filesystem::path root, WatchSystem& system);
 
@@ -108,6 +113,7 @@ private:
     };
 
     void relist(const std::filesystem::path& path, WatchEvents& events);
+    void findHotFolders();
     void forget(const std::filesystem::path& path);
     // Reads the file and hands it on, or keeps it pending, or gives up on it.
     void look(const std::filesystem::path& file, std::optional<FileStamp> stamp,
@@ -120,6 +126,10 @@ private:
     std::map<std::filesystem::path, Folder> folders_;
     std::map<std::filesystem::path, Pending> pending_;
     std::optional<WatchSystem::Clock::time_point> lastSweep_;
+    std::set<std::filesystem::path> settling_; // changed within the settle time
+    std::vector<std::filesystem::path> hot_;
+    bool hotStale_ = true;
+    std::filesystem::path coldCursor_; // the last folder of the previous slice
 };
 
 } // namespace scorvane::report

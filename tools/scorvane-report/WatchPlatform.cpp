@@ -71,8 +71,8 @@ bool stopRequested() {
 }
 
 void sleepUnlessStopped(std::chrono::milliseconds time) {
-    // In short steps, so a stop is seen within a tenth of a second.
-    constexpr auto kStep = std::chrono::milliseconds(100);
+    // In steps, so a stop is seen within a fifth of a second.
+    constexpr auto kStep = std::chrono::milliseconds(200);
     while (time.count() > 0 && !stopFlag) {
         const auto step = std::min(time, kStep);
         std::this_thread::sleep_for(step);
