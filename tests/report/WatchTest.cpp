@@ -12,7 +12,6 @@ namespace scorvane::test {
 namespace {
 
 using report::FileStamp;
-using report::FolderEntry;
 using report::FolderWatch;
 using report::MatchFileParser;
 using report::WatchSystem;
@@ -35,20 +34,20 @@ public:
         return found->second;
     }
     std::optional<std::string> list(const fs::path& folder,
-                                    std::vector<FolderEntry>& entries) override {
+                                    report::FolderListing& listing) override {
         ++lists;
-        entries.clear();
+        listing = {};
         if (unlistable.contains(folder)) {
             return "Permission denied";
         }
         for (const auto& [path, time] : folders) {
             if (path.parent_path() == folder && path != folder) {
-                entries.push_back({path.filename(), true});
+                listing.folders.push_back(path);
             }
         }
         for (const auto& [path, file] : files) {
-            if (path.parent_path() == folder) {
-                entries.push_back({path.filename(), false});
+            if (path.parent_path() == folder && report::isMatchFileName(path)) {
+                listing.matchFiles.push_back(path);
             }
         }
         return std::nullopt;

@@ -11,15 +11,6 @@
 namespace scorvane::report {
 namespace {
 
-bool isCsv(const std::filesystem::path& name) {
-    const auto& text = name.native(); // wide on Windows
-    if (text.size() < 4 || text[text.size() - 4] != '.') {
-        return false;
-    }
-    const auto lower = [&](std::size_t back) { return text[text.size() - back] | 0x20; };
-    return lower(3) == 'c' && lower(2) == 's' && lower(1) == 'v';
-}
-
 std::string ofSeconds(std::chrono::seconds seconds) {
     return std::to_string(seconds.count()) + " s";
 }
@@ -41,16 +32,9 @@ SystemFiles::folderTime(const std::filesystem::path& folder) {
 }
 
 std::optional<std::string> SystemFiles::list(const std::filesystem::path& folder,
-                                             std::vector<FolderEntry>& entries) {
-    entries.clear();
+                                             FolderListing& listing) {
     std::error_code error;
-    std::filesystem::directory_iterator entry(folder, error);
-    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        std::error_code ignored;
-        // Links to folders are not followed, as in the report's walk: a loop would never end.
-        const bool isFolder = !entry->is_symlink(ignored) && entry->is_directory(ignored);
-        entries.push_back({entry->path().filename(), isFolder});
-    }
+    listing = listFolder(folder, error);
     if (error) {
         return error.message();
     }
@@ -175,8 +159,8 @@ void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events)
     }
     folder.time = time;
 
-    std::vector<FolderEntry> entries;
-    if (const auto error = system_.list(path, entries)) {
+    FolderListing listing;
+    if (const auto error = system_.list(path, listing)) {
         if (!folder.unlisted) {
             folder.unlisted = true;
             events.unlisted(path, *error);
@@ -185,22 +169,22 @@ void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events)
     }
     folder.unlisted = false;
 
+    // Listings come in path order, so a folder of match files arrives in stamp order.
     std::set<std::filesystem::path> files;
     std::set<std::filesystem::path> subfolders;
     std::vector<std::filesystem::path> newFiles;
     std::vector<std::filesystem::path> newFolders;
-    for (auto& entry : entries) {
-        if (entry.folder) {
-            if (!folder.subfolders.contains(entry.name)) {
-                newFolders.push_back(path / entry.name);
-            }
-            subfolders.insert(std::move(entry.name));
-        } else if (isCsv(entry.name)) {
-            if (!folder.files.contains(entry.name)) {
-                newFiles.push_back(path / entry.name);
-            }
-            files.insert(std::move(entry.name));
+    for (const auto& sub : listing.folders) {
+        if (!folder.subfolders.contains(sub.filename())) {
+            newFolders.push_back(sub);
         }
+        subfolders.insert(sub.filename());
+    }
+    for (const auto& file : listing.matchFiles) {
+        if (!folder.files.contains(file.filename())) {
+            newFiles.push_back(file);
+        }
+        files.insert(file.filename());
     }
     for (const auto& gone : folder.subfolders) {
         if (!subfolders.contains(gone)) {
@@ -215,9 +199,6 @@ void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events)
     folder.files = std::move(files);
     folder.subfolders = std::move(subfolders);
 
-    // In name order, so a folder of match files arrives in stamp order.
-    std::sort(newFiles.begin(), newFiles.end());
-    std::sort(newFolders.begin(), newFolders.end());
     for (const auto& file : newFiles) {
         look(file, system_.stamp(file), events);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderWalk.h"
 #include "MatchFile.h"
 
 #include <chrono>
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace scorvane::report {
-
-struct FolderEntry {
-    std::filesystem::path name;
-    bool folder = false;
-};
 
 // A file's size and modification time: while both stay put, the file is not read again.
 struct FileStamp {
@@ -40,7 +36,7 @@ public:
     folderTime(const std::filesystem::path& folder) = 0;
     // Nothing when the folder lists, else why not.
     virtual std::optional<std::string> list(const std::filesystem::path& folder,
-                                            std::vector<FolderEntry>& entries) = 0;
+                                            FolderListing& listing) = 0;
     virtual std::optional<FileStamp> stamp(const std::filesystem::path& file) = 0;
     // Nothing when the whole file is in bytes, else why not.
     virtual std::optional<std::string> read(const std::filesystem::path& file,
@@ -54,7 +50,7 @@ public:
     std::optional<std::filesystem::file_time_type>
     folderTime(const std::filesystem::path& folder) override;
     std::optional<std::string> list(const std::filesystem::path& folder,
-                                    std::vector<FolderEntry>& entries) override;
+                                    FolderListing& listing) override;
     std::optional<FileStamp> stamp(const std::filesystem::path& file) override;
     std::optional<std::string> read(const std::filesystem::path& file, std::string& bytes) override;
 };
