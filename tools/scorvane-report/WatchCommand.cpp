@@ -256,8 +256,8 @@ void LiveSession::skipped(const std::filesystem::path& file, const std::string& 
 }
 
 void LiveSession::unlisted(const std::filesystem::path& folder, const std::string& reason) {
-    err_ << "scorvane-report: cannot list " << terminalText(utf8(folder)) << ": "
-         << terminalText(reason) << "\n";
+    err_ << "scorvane-report: skipped folder " << terminalText(utf8(folder))
+         << ": cannot be listed: " << terminalText(reason) << "\n";
 }
 
 int runWatch(const WatchOptions& options) {
