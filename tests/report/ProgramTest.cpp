@@ -307,8 +307,9 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
          2,
          "no matches of --json;"}, // a name may look like an option
         {{"--since=2026-12-15", "--player=Nova7", "--json", "--", good}, 0, ""},
-        {{"--watch", "--since=2026-12-15", good}, 2, "--watch takes neither"},
-        {{"--watch", "--html=page.html", good}, 2, "--watch takes neither"},
+        {{"--watch", "--since=2026-12-15", good}, 2, "--watch takes none of"},
+        {{"--watch", "--html=page.html", good}, 2, "--watch takes none of"},
+        {{"--watch", "--sheet=sheet.csv", good}, 2, "--watch takes none of"},
         {{"--overlay=live.html", good}, 2, "go with --watch"},
         {{"--watch", "--session-start=20261215", good}, 2, "takes a time as YYYYMMDDThhmmss"},
         {{"--watch", "--session-start=20261231T246000", good}, 2, "YYYYMMDDThhmmss"},
