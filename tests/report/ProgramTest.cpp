@@ -318,9 +318,6 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         {{"--watch", empty / "missing"}, 2, "no such folder"},
         {{"--watch", empty.path().string()}, 2, "name the player with --player NAME"},
         {{"--watch", tie.path().string()}, 2, "name the player to watch with --player NAME"},
-        {{"--watch", "--player=Nova7", "--overlay", empty / "no-such-folder/live.html", good},
-         1,
-         "cannot write"},
     };
     for (const auto& c : cases) {
         std::string shown;

@@ -1,6 +1,7 @@
 #include "BackgroundProcess.h"
 #include "Files.h"
 #include "MatchFiles.h"
+#include "Process.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,18 @@ TEST(WatchProgram, PlainLines) {
     EXPECT_EQ(watch.out(),
               "20:31  Doubles_Ranked  WIN   session 1-0  streak W1  MMR 1187.42 (+23.10)\n"
               "20:45  Doubles_Ranked  LOSS  session 1-1  streak L1  MMR 1178.00 (+13.68)\n");
+}
+
+TEST(WatchProgram, StopsAtOnceWhenTheOverlayCannotBeWritten) {
+    TempDir season;
+    writeMatch(season.path(), duel("20261215T190000", "Duel", true, 700.0f));
+    const auto page = season / "no-such-folder/live.html";
+    const auto result = runProcess({SCORVANE_REPORT_PROGRAM, "--watch", "--player=Nova7",
+                                    "--overlay", page, season.path().string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("cannot write " + page + ": No such file or directory"),
+              std::string::npos)
+        << result.err;
 }
 
 } // namespace
