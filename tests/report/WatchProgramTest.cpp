@@ -19,6 +19,14 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
+// Windows has no signal to send: the test ends the process there, and the overlay must still
+// be whole, as it is replaced in one step.
+#if defined(_WIN32)
+constexpr int kInterrupted = 130;
+#else
+constexpr int kInterrupted = 0;
+#endif
+
 std::vector<json> jsonLines(const std::string& text) {
     std::vector<json> lines;
     std::istringstream in(text);
@@ -71,7 +79,7 @@ TEST(WatchProgram, FollowsNewFilesAndStopsOnInterrupt) {
     std::this_thread::sleep_for(1500ms); // nothing more comes
 
     watch.interrupt();
-    EXPECT_EQ(watch.wait(), 0) << watch.err();
+    EXPECT_EQ(watch.wait(), kInterrupted) << watch.err();
     const auto lines = jsonLines(watch.out());
     ASSERT_EQ(lines.size(), 3u) << watch.out();
     EXPECT_EQ(lines[0]["stamp"], "20261215T201500");
@@ -117,7 +125,7 @@ TEST(WatchProgram, PlainLines) {
     ASSERT_TRUE(BackgroundProcess::waitFor([&] { return lineCount(watch.out()) == 2; }))
         << watch.err();
     watch.interrupt();
-    EXPECT_EQ(watch.wait(), 0);
+    EXPECT_EQ(watch.wait(), kInterrupted);
     EXPECT_EQ(watch.out(),
               "20:31  Doubles_Ranked  WIN   session 1-0  streak W1  MMR 1187.42 (+23.10)\n"
               "20:45  Doubles_Ranked  LOSS  session 1-1  streak L1  MMR 1178.00 (+13.68)\n");

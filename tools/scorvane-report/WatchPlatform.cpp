@@ -102,8 +102,16 @@ MatchTime localNow() {
 std::optional<std::string> replaceFile(const std::filesystem::path& from,
                                        const std::filesystem::path& to) {
 #if defined(_WIN32)
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        return std::system_category().message(static_cast<int>(GetLastError()));
+    // A browser reading the old page may hold it open for a moment without sharing it.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            break;
+        }
+        const DWORD error = GetLastError();
+        if (attempt == 10 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+            return std::system_category().message(static_cast<int>(error));
+        }
+        Sleep(20);
     }
 #else
     std::error_code error;
