@@ -1,4 +1,5 @@
 #include "Files.h"
+#include "LineEnds.h"
 #include "Process.h"
 #include "TempDir.h"
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+using scorvane::test::lineEndsChecked;
 using scorvane::test::listTree;
 using scorvane::test::ProcessResult;
 using scorvane::test::runProcess;
@@ -18,25 +20,6 @@ using scorvane::test::writeFile;
 namespace {
 
 const std::string usageLine = "usage: scorvane-host [-C DIR] [--plugin PATH] SCENARIO.json";
-
-// Text-mode output on Windows ends every line with CR LF. Checked, then read as LF alone, so the
-// expectations below hold on every platform.
-std::string lineEndsChecked(const std::string& text) {
-#if defined(_WIN32)
-    std::string lines;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
-            ADD_FAILURE() << "a line ends in LF alone: " << testing::PrintToString(text);
-        }
-        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') {
-            lines += text[i];
-        }
-    }
-    return lines;
-#else
-    return text;
-#endif
-}
 
 ProcessResult host(std::vector<std::string> args, const std::string& workingDir) {
     args.insert(args.begin(), SCORVANE_HOST_PROGRAM);
