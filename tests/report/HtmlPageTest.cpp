@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
+#if !defined(_WIN32)
+# include <unistd.h>
+#endif
 
 namespace scorvane::test {
 namespace {
@@ -68,6 +70,9 @@ std::size_t count(std::string_view text, std::string_view part) {
 }
 
 std::optional<std::string> findChromium() {
+#if defined(_WIN32)
+    return std::nullopt;
+#else
     const char* path = std::getenv("PATH");
     std::string_view folders = path != nullptr ? path : "/usr/bin:/bin";
     while (!folders.empty()) {
@@ -82,6 +87,7 @@ std::optional<std::string> findChromium() {
         folders = end == std::string_view::npos ? "" : folders.substr(end + 1);
     }
     return std::nullopt;
+#endif
 }
 
 TEST(ReportPage, LoadsNothingAndEscapesEveryName) {
@@ -124,8 +130,8 @@ std::optional<std::string> domInChromium(const std::filesystem::path& page,
     return result.out;
 }
 
-constexpr const char* kNoChromium = "chromium is not installed, so the page was not opened in a "
-                                    "browser (apt-get install chromium)";
+constexpr const char* kNoChromium = "chromium is not installed here, so the page was not "
+                                    "opened in a browser (on Linux: apt-get install chromium)";
 
 // The texts of the elements whose start tag holds marker, in order.
 std::vector<std::string> textsOf(std::string_view markup, std::string_view marker) {

@@ -1,5 +1,6 @@
 #include "CsvReader.h"
 #include "Files.h"
+#include "LineEnds.h"
 #include "MatchFiles.h"
 #include "Process.h"
 #include "TempDir.h"
@@ -24,7 +25,16 @@ using nlohmann::json;
 
 ProcessResult report(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), SCORVANE_REPORT_PROGRAM);
-    return runProcess(arguments);
+    auto result = runProcess(arguments);
+    result.out = lineEndsChecked(result.out);
+    result.err = lineEndsChecked(result.err);
+    return result;
+}
+
+// A path's UTF-8 text, as the program shows it on every system.
+std::string utf8(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return {text.begin(), text.end()};
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -204,6 +214,136 @@ TEST(ReportProgram, SheetOfTheMatchesReadsBack) {
     }
 }
 
+// Windows user folders are often named outside the ANSI code page, and the module there ends
+// its lines in CR LF, inside quoted names too.
+TEST(ReportProgram, CrLfSeasonInAFolderNamedOutsideTheAnsiCodePage) {
+    TempDir root;
+    const auto folder = root.path() / std::filesystem::path(u8"J\u00fcrgen") /
+                        std::filesystem::path(u8"\u65e5\u672c\u8a9e stats");
+    const std::string doubles = "Doubles, \"Ranked\"";
+    struct Played {
+        const char* time;
+        std::string mode;
+        bool win;
+        float mmr;
+        bool dated;
+    };
+    for (const auto& played : {Played{"20261215T203000", doubles, true, 1000.5f, false},
+                               Played{"20261215T210000", doubles, false, 990.25f, true},
+                               Played{"20261216T100000", "Duel", true, 700.0f, true}}) {
+        auto match = duel(played.time, played.mode, played.win, played.mmr);
+        match.players[1].name = std::string("two\nlines ") + played.time;
+        match.crlf = true;
+        writeMatch(folder, match, played.dated);
+    }
+    writeFile(folder / "notes.csv", "Date,Note\r\n2026-12-15,practice\r\n");
+
+    const auto result = report({"--json", utf8(folder)});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(lines(result.err),
+              (std::vector<std::string>{"scorvane-report: skipped " + utf8(folder / "notes.csv") +
+                                        ": not a match file: the first line is not the match file "
+                                        "header"}));
+    const json average = {
+        {"score", 300.0}, {"goals", 1.0}, {"assists", 2.0}, {"saves", 3.0}, {"shots", 4.0}};
+    const json expected = {
+        {"player", "Nova7"},
+        {"player_reason", "the name in the most match files: 3 of 3"},
+        {"files", 3},
+        {"skipped", 1},
+        {"skipped_folders", 0},
+        {"modes",
+         {{{"mode", doubles},
+           {"matches", 2},
+           {"wins", 1},
+           {"losses", 1},
+           {"win_rate", 0.5},
+           {"longest_win_streak", 1},
+           {"current_streak", -1},
+           {"mmr_first", 1000.5},
+           {"mmr_last", 990.25},
+           {"mmr_change", -10.25},
+           {"mmr_peak", 1000.5},
+           {"mmr_peak_stamp", "20261215T203000"},
+           {"avg", average}},
+          {{"mode", "Duel"},
+           {"matches", 1},
+           {"wins", 1},
+           {"losses", 0},
+           {"win_rate", 1.0},
+           {"longest_win_streak", 1},
+           {"current_streak", 1},
+           {"mmr_first", 700.0},
+           {"mmr_last", 700.0},
+           {"mmr_change", 0.0},
+           {"mmr_peak", 700.0},
+           {"mmr_peak_stamp", "20261216T100000"},
+           {"avg", average}}}},
+        {"days",
+         {{{"date", "2026-12-15"}, {"matches", 2}, {"wins", 1}, {"losses", 1}},
+          {{"date", "2026-12-16"}, {"matches", 1}, {"wins", 1}, {"losses", 0}}}},
+        {"teammates", json::array()},
+        // CR LF inside a quoted name is the name's own, as a Windows stream wrote it.
+        {"opponents",
+         {{{"name", "two\r\nlines 20261215T203000"}, {"matches", 1}, {"wins", 1}, {"losses", 0}},
+          {{"name", "two\r\nlines 20261215T210000"}, {"matches", 1}, {"wins", 0}, {"losses", 1}},
+          {{"name", "two\r\nlines 20261216T100000"}, {"matches", 1}, {"wins", 1}, {"losses", 0}}}},
+    };
+    EXPECT_EQ(json::parse(result.out), expected) << result.out;
+
+    // The page goes to a path named outside the code page too.
+    const auto page = folder / std::filesystem::path(u8"s\u00e4son.html");
+    const auto withPage = report({"--html", utf8(page), utf8(folder)});
+    ASSERT_EQ(withPage.exitCode, 0) << withPage.err;
+    EXPECT_NE(readFile(page).find("Duel"), std::string::npos);
+}
+
+#if !defined(_WIN32)
+// xdg-open starts the browser; a stand-in on PATH notes the page it was given and ends with
+// the status asked for.
+TEST(ReportProgram, OpenHandsThePageToTheBrowserAndCarriesOnWithout) {
+    TempDir folder;
+    writeMatch(folder.path(), duel("20261215T120000", "Alpha_Ranked", true, 900.0f));
+    TempDir browser;
+    TempDir nothing;
+    const auto opened = browser / "opened";
+    writeFile(browser / "xdg-open",
+              "#!/bin/sh\nprintf %s \"$1\" > '" + opened + "'\nexit $OPEN_STATUS\n");
+    std::filesystem::permissions(browser / "xdg-open", std::filesystem::perms::owner_all);
+    const auto page = folder / "page.html";
+
+    struct Case {
+        std::string path;
+        std::string status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {browser.path().string(), "0", ""},
+        {browser.path().string(), "4",
+         "scorvane-report: cannot open " + page + " in a browser: xdg-open failed with status 4\n"},
+        {nothing.path().string(), "0",
+         "scorvane-report: cannot open " + page +
+             " in a browser: xdg-open cannot be started: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.status);
+        std::filesystem::remove(opened);
+        std::filesystem::remove(page);
+        const auto result =
+            runProcess({SCORVANE_REPORT_PROGRAM, "--html", page, "--open", folder.path().string()},
+                       "", {"PATH=" + c.path, "OPEN_STATUS=" + c.status});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out.rfind("Player: Nova7", 0), 0u) << result.out;
+        EXPECT_NE(readFile(page).find("Alpha_Ranked"), std::string::npos);
+        EXPECT_EQ(std::filesystem::exists(opened), c.path == browser.path().string());
+        if (std::filesystem::exists(opened)) {
+            EXPECT_EQ(readFile(opened), page);
+        }
+    }
+}
+#endif
+
 TEST(ReportProgram, SkipsEachKindOfForeignFileWithOneLineAndGoesOn) {
     struct Bad {
         std::string name;
@@ -269,7 +409,7 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         int status;
         std::string err; // a part of standard error
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {{}, 2, "no FOLDER given"},
         {{good, good}, 2, "more than one FOLDER"},
         {{"--bogus", good}, 2, "unknown option --bogus"},
@@ -277,8 +417,8 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         {{"--since", "2026-13-01", good}, 2, "--since takes a date as YYYY-MM-DD"},
         {{"--since=15.12.2026", good}, 2, "--since takes a date"},
         {{"--html=", good}, 2, "--html needs a file name"},
+        {{"--open", good}, 2, "--open needs --html FILE"},
         {{empty / "missing"}, 2, "no such folder"},
-        {{folder.path() / "nothing-here" / ".."}, 2, "no such folder"},
         {{empty.path().string()}, 2, "no match files (.csv) below"},
         {{noMatches.path().string()}, 2, "no match files (.csv) below"},
         {{onlyForeign.path().string()}, 2, "could be read as a match file"},
@@ -319,6 +459,9 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         {{"--watch", empty.path().string()}, 2, "name the player with --player NAME"},
         {{"--watch", tie.path().string()}, 2, "name the player to watch with --player NAME"},
     };
+#if !defined(_WIN32) // Windows takes the ".." from the text alone, and finds the folder
+    cases.push_back({{utf8(folder.path() / "nothing-here" / "..")}, 2, "no such folder"});
+#endif
     for (const auto& c : cases) {
         std::string shown;
         for (const auto& argument : c.arguments) {

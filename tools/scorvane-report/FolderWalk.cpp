@@ -5,7 +5,9 @@
 namespace scorvane::report {
 
 bool isMatchFileName(const std::filesystem::path& path) {
-    const auto extension = path.extension().string();
+    // native(): string() would throw on Windows for a name outside the ANSI code page.
+    const auto name = path.extension();
+    const auto& extension = name.native();
     return extension.size() == 4 && extension[0] == '.' && (extension[1] | 0x20) == 'c' &&
            (extension[2] | 0x20) == 's' && (extension[3] | 0x20) == 'v';
 }

@@ -1,31 +1,10 @@
 #include "Season.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <system_error>
+#include "Platform.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
 
 namespace scorvane::report {
-namespace {
-
-std::string errorText(int number) {
-    return std::generic_category().message(number);
-}
-
-// Closes the file however reading it ends.
-struct FileHandle {
-    int fd;
-    ~FileHandle() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
-
-} // namespace
 
 std::uint32_t Season::Table::id(std::string_view text) {
     if (const auto found = ids.find(text); found != ids.end()) {
@@ -56,41 +35,18 @@ bool Season::add(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 bool Season::read(const std::filesystem::path& path) {
-    const FileHandle file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat status {};
-    if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
-        skipped_.push_back({path, "cannot read: " + errorText(errno)});
-        return false;
-    }
-    if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > kLargestFile) {
+    std::string error;
+    switch (readWholeFile(path, buffer_, kLargestFile, error)) {
+    case FileRead::read:
+        return add(path, buffer_);
+    case FileRead::tooLarge:
         skipped_.push_back({path, "too large for a match file"});
         return false;
+    case FileRead::failed:
+        break;
     }
-    // One read for the whole file as a rule; the loop covers a file that grows meanwhile.
-    buffer_.resize(static_cast<std::size_t>(status.st_size) + 1);
-    std::size_t size = 0;
-    for (;;) {
-        if (size == buffer_.size()) {
-            if (size > kLargestFile) {
-                skipped_.push_back({path, "too large for a match file"});
-                return false;
-            }
-            buffer_.resize(size * 2);
-        }
-        const ssize_t got = ::read(file.fd, buffer_.data() + size, buffer_.size() - size);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            skipped_.push_back({path, "cannot read: " + errorText(errno)});
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        size += static_cast<std::size_t>(got);
-    }
-    return add(path, std::string_view(buffer_).substr(0, size));
+    skipped_.push_back({path, "cannot read: " + error});
+    return false;
 }
 
 } // namespace scorvane::report

@@ -1,13 +1,14 @@
 // scorvane-report: one player's results from the match files the plug-in wrote.
 
+#include "DroppedFolder.h"
 #include "FolderWalk.h"
+#include "Platform.h"
 #include "Render.h"
 #include "Report.h"
 #include "Season.h"
 #include "Sheet.h"
 #include "WatchCommand.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -24,30 +25,36 @@ using namespace scorvane::report;
 
 constexpr int kUsageOrInput = 2;
 
-constexpr std::string_view kUsage =
-    "usage: scorvane-report [--player NAME] [--since YYYY-MM-DD] [--json] [--html FILE]\n"
-    "                       [--sheet FILE] FOLDER\n"
-    "       scorvane-report --watch [--player NAME] [--session-start YYYYMMDDThhmmss]\n"
-    "                       [--overlay FILE] [--json] FOLDER\n"
-    "\n"
-    "Reports one player's matches from the match files (.csv) below FOLDER, flat or in\n"
-    "date and game mode folders.\n"
-    "\n"
-    "  --player NAME       the player to report; by default the name in the most files\n"
-    "  --since YYYY-MM-DD  only matches from that local date on\n"
-    "  --json              print one JSON object instead of the tables\n"
-    "  --html FILE         also write a self-contained page with the tables and rating charts\n"
-    "  --sheet FILE        also write one CSV sheet with a row per match, for spreadsheets\n"
-    "\n"
-    "With --watch it follows tonight's session until Ctrl+C: one line per new match of the\n"
-    "player (with --json one JSON object per line).\n"
-    "\n"
-    "  --session-start YYYYMMDDThhmmss  the session's first moment; by default now\n"
-    "  --overlay FILE      keep a page for a stream overlay up to date\n";
+const std::string kUsage =
+    std::string(
+        "usage: scorvane-report [--player NAME] [--since YYYY-MM-DD] [--json]\n"
+        "                       [--html FILE [--open]] [--sheet FILE] FOLDER\n"
+        "       scorvane-report --watch [--player NAME] [--session-start YYYYMMDDThhmmss]\n"
+        "                       [--overlay FILE] [--json] FOLDER\n"
+        "\n"
+        "Reports one player's matches from the match files (.csv) below FOLDER, flat or in\n"
+        "date and game mode folders.\n"
+        "\n"
+        "  --player NAME       the player to report; by default the name in the most files\n"
+        "  --since YYYY-MM-DD  only matches from that local date on\n"
+        "  --json              print one JSON object instead of the tables\n"
+        "  --html FILE         also write a self-contained page with the tables and rating charts\n"
+        "  --open              open that page in the default browser\n"
+        "  --sheet FILE        also write one CSV sheet with a row per match, for spreadsheets\n"
+        "\n"
+        "With --watch it follows tonight's session until Ctrl+C: one line per new match of the\n"
+        "player (with --json one JSON object per line).\n"
+        "\n"
+        "  --session-start YYYYMMDDThhmmss  the session's first moment; by default now\n"
+        "  --overlay FILE      keep a page for a stream overlay up to date\n"
+        "\n"
+        "A folder dropped on the program in Windows Explorer is reported with the page\n") +
+    kDroppedFolderPage + " written into it and opened.\n";
 
 struct Arguments {
     ReportOptions report;
     bool json = false;
+    bool open = false;
     std::optional<std::string> html;
     std::optional<std::string> sheet;
     std::string folder;
@@ -62,12 +69,12 @@ int usageError(const std::string& message) {
 }
 
 // Nothing, with the exit status set, when the program is to stop here.
-std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
+std::optional<Arguments> parseArguments(const std::vector<std::string>& args, int& status) {
     Arguments arguments;
     std::vector<std::string> folders;
     bool optionsDone = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
         if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
             folders.emplace_back(arg);
             continue;
@@ -89,6 +96,10 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
             arguments.watch = true;
             continue;
         }
+        if (arg == "--open") {
+            arguments.open = true;
+            continue;
+        }
         // Options with a value take it as the next argument or after '='.
         std::string_view name = arg;
         std::optional<std::string> value;
@@ -102,11 +113,11 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
             return std::nullopt;
         }
         if (!value) {
-            if (i + 1 == argc) {
+            if (i + 1 == args.size()) {
                 status = usageError(std::string(name) + " needs a value");
                 return std::nullopt;
             }
-            value = argv[++i];
+            value = args[++i];
         }
         if (name == "--player") {
             arguments.report.player = *value;
@@ -138,6 +149,10 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
             }
         }
     }
+    if (arguments.open && !arguments.html) {
+        status = usageError("--open needs --html FILE");
+        return std::nullopt;
+    }
     if (folders.size() != 1) {
         status = usageError(folders.empty() ? "no FOLDER given" : "more than one FOLDER given");
         return std::nullopt;
@@ -164,7 +179,7 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
     // A page or sheet is written over whatever is there: never over a folder, and a page never
     // over a match file.
     if (arguments.html) {
-        if (isMatchFileName(*arguments.html)) {
+        if (isMatchFileName(pathFromUtf8(*arguments.html))) {
             status = usageError("--html " + terminalText(*arguments.html) +
                                 ": a page does not go in a .csv file, which may be a match file");
             return std::nullopt;
@@ -173,29 +188,12 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
     for (const auto& [option, file] :
          {std::pair{"--html", &arguments.html}, std::pair{"--sheet", &arguments.sheet}}) {
         std::error_code error;
-        if (*file && std::filesystem::is_directory(**file, error)) {
+        if (*file && std::filesystem::is_directory(pathFromUtf8(**file), error)) {
             status = usageError(std::string(option) + " " + terminalText(**file) + " is a folder");
             return std::nullopt;
         }
     }
     return arguments;
-}
-
-// Nothing when the whole of bytes is in the file at path, else the system's reason. In text
-// mode, line ends become those of the system.
-std::optional<std::string> writeWholeFile(const std::string& path, const std::string& bytes,
-                                          bool textMode) {
-    std::FILE* file = std::fopen(path.c_str(), textMode ? "w" : "wb");
-    if (file == nullptr) {
-        return std::generic_category().message(errno);
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        return std::generic_category().message(written ? errno : writeError);
-    }
-    return std::nullopt;
 }
 
 // The names most often in the files, for a --player that matches none of them.
@@ -213,11 +211,9 @@ std::string mostFrequentNames(const Season& season, const ReportOptions& options
     return text;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int report(const std::vector<std::string>& args) {
     int status = 0;
-    const auto arguments = parseArguments(argc, argv, status);
+    const auto arguments = parseArguments(args, status);
     if (!arguments) {
         return status;
     }
@@ -232,7 +228,7 @@ int main(int argc, char** argv) {
         options.folder = arguments->folder;
         return runWatch(options);
     }
-    const std::filesystem::path folder = arguments->folder;
+    const auto folder = pathFromUtf8(arguments->folder);
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
         std::cerr << "scorvane-report: " << terminalText(arguments->folder)
@@ -248,7 +244,7 @@ int main(int argc, char** argv) {
                       << unread.reason << "\n";
             return kUsageOrInput;
         }
-        std::cerr << "scorvane-report: skipped folder " << terminalText(unread.path.string())
+        std::cerr << "scorvane-report: skipped folder " << terminalText(utf8Path(unread.path))
                   << ": cannot be listed: " << unread.reason << "\n";
     }
     const auto& paths = search.matchFiles;
@@ -262,7 +258,7 @@ int main(int argc, char** argv) {
     for (const auto& path : paths) {
         if (!season.read(path)) {
             const auto& skipped = season.skipped().back();
-            std::cerr << "scorvane-report: skipped " << terminalText(skipped.path.string()) << ": "
+            std::cerr << "scorvane-report: skipped " << terminalText(utf8Path(skipped.path)) << ": "
                       << terminalText(skipped.reason) << "\n";
         }
     }
@@ -296,19 +292,40 @@ int main(int argc, char** argv) {
     // The page is written byte for byte; the sheet in text mode, so that its lines end as
     // those of the match files on this system.
     if (arguments->html) {
-        if (const auto failure = writeWholeFile(*arguments->html, renderHtml(*report), false)) {
+        const auto page = pathFromUtf8(*arguments->html);
+        if (const auto failure = writeWholeFile(page, renderHtml(*report), false)) {
             std::cerr << "scorvane-report: cannot write the page " << terminalText(*arguments->html)
                       << ": " << *failure << "\n";
             exitStatus = 1;
+        } else if (std::string why; arguments->open && !openInBrowser(page, why)) {
+            // A browser that will not start costs the report nothing: the page is written.
+            std::cerr << "scorvane-report: cannot open " << terminalText(*arguments->html)
+                      << " in a browser: " << terminalText(why) << "\n";
         }
     }
     if (arguments->sheet) {
-        if (const auto failure =
-                writeWholeFile(*arguments->sheet, renderSheet(*report, folder), true)) {
+        if (const auto failure = writeWholeFile(pathFromUtf8(*arguments->sheet),
+                                                renderSheet(*report, folder), true)) {
             std::cerr << "scorvane-report: cannot write the sheet "
                       << terminalText(*arguments->sheet) << ": " << *failure << "\n";
             exitStatus = 1;
         }
     }
     return exitStatus;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Utf8Console console;
+    const auto launch =
+        launchFor(programArguments(argc, argv), consoleOfItsOwn(), [](const std::string& arg) {
+            std::error_code error;
+            return std::filesystem::is_directory(pathFromUtf8(arg), error);
+        });
+    const int status = report(launch.arguments);
+    if (launch.waitAtEnd) {
+        waitForEnter();
+    }
+    return status;
 }

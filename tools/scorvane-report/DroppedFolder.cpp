@@ -1,0 +1,17 @@
+#include "DroppedFolder.h"
+
+#include "Platform.h"
+
+namespace scorvane::report {
+
+Launch launchFor(std::vector<std::string> arguments, bool consoleOfItsOwn,
+                 const std::function<bool(const std::string&)>& isFolder) {
+    if (!consoleOfItsOwn || arguments.size() != 1 || !isFolder(arguments.front())) {
+        return {std::move(arguments), consoleOfItsOwn};
+    }
+    const auto& folder = arguments.front();
+    const auto page = utf8Path(pathFromUtf8(folder) / kDroppedFolderPage);
+    return {{"--open", "--html", page, "--", folder}, true};
+}
+
+} // namespace scorvane::report

@@ -1,0 +1,314 @@
+#include "Platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <system_error>
+
+#if defined(_WIN32)
+# ifndef NOMINMAX
+#  define NOMINMAX
+# endif
+# ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+# endif
+# include <windows.h>
+
+# include <shellapi.h>
+
+# include <fcntl.h>
+# include <io.h>
+# include <sys/stat.h>
+#else
+# include <chrono>
+# include <thread>
+
+# include <fcntl.h>
+# include <spawn.h>
+# include <sys/stat.h>
+# include <sys/wait.h>
+# include <unistd.h>
+
+extern char** environ;
+#endif
+
+namespace scorvane::report {
+namespace {
+
+std::string errorText(int number) {
+    return std::generic_category().message(number);
+}
+
+// Reads from an open descriptor until its end; the loop covers a file that grows meanwhile.
+template <class ReadSome>
+FileRead readAll(ReadSome readSome, std::size_t expected, std::string& bytes, std::size_t limit,
+                 std::string& error) {
+    if (expected > limit) {
+        return FileRead::tooLarge;
+    }
+    bytes.resize(expected + 1);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == bytes.size()) {
+            if (size > limit) {
+                return FileRead::tooLarge;
+            }
+            bytes.resize(size * 2);
+        }
+        const auto got = readSome(bytes.data() + size, bytes.size() - size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = errorText(errno);
+            return FileRead::failed;
+        }
+        if (got == 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(got);
+    }
+    if (size > limit) {
+        return FileRead::tooLarge;
+    }
+    bytes.resize(size);
+    return FileRead::read;
+}
+
+std::FILE* openForWriting(const std::filesystem::path& path, bool textMode);
+
+} // namespace
+
+std::optional<std::string> writeWholeFile(const std::filesystem::path& path,
+                                          const std::string& bytes, bool textMode) {
+    std::FILE* file = openForWriting(path, textMode);
+    if (file == nullptr) {
+        return errorText(errno);
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        return errorText(written ? errno : writeError);
+    }
+    return std::nullopt;
+}
+
+#if defined(_WIN32)
+
+namespace {
+
+std::string narrow(std::wstring_view wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(wide.size());
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+std::wstring widen(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(text.size());
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
+    return wide;
+}
+
+bool isConsole(DWORD stream) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(stream), &mode) != 0;
+}
+
+// Closes the file however reading it ends.
+struct FileHandle {
+    int fd;
+    ~FileHandle() {
+        if (fd >= 0) {
+            _close(fd);
+        }
+    }
+};
+
+std::FILE* openForWriting(const std::filesystem::path& path, bool textMode) {
+    return _wfopen(path.c_str(), textMode ? L"w" : L"wb");
+}
+
+} // namespace
+
+std::vector<std::string> programArguments(int, char**) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; wide != nullptr && i < count; ++i) {
+        arguments.push_back(narrow(wide[i]));
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
+std::filesystem::path pathFromUtf8(std::string_view text) {
+    return std::filesystem::path(widen(text));
+}
+
+std::string utf8Path(const std::filesystem::path& path) {
+    return narrow(path.native());
+}
+
+Utf8Console::Utf8Console() {
+    if (isConsole(STD_OUTPUT_HANDLE) || isConsole(STD_ERROR_HANDLE)) {
+        previousCodePage_ = GetConsoleOutputCP();
+        SetConsoleOutputCP(CP_UTF8);
+    }
+}
+
+Utf8Console::~Utf8Console() {
+    if (previousCodePage_ != 0) {
+        std::cout.flush();
+        std::fflush(stdout);
+        SetConsoleOutputCP(previousCodePage_);
+    }
+}
+
+FileRead readWholeFile(const std::filesystem::path& path, std::string& bytes, std::size_t limit,
+                       std::string& error) {
+    const FileHandle file{_wopen(path.c_str(), _O_RDONLY | _O_BINARY)};
+    struct _stat64 status {};
+    if (file.fd < 0 || _fstat64(file.fd, &status) != 0) {
+        error = errorText(errno);
+        return FileRead::failed;
+    }
+    if (status.st_size < 0) {
+        return FileRead::tooLarge;
+    }
+    const auto readSome = [&](char* into, std::size_t room) {
+        const auto most = static_cast<unsigned>(room < 0x40000000 ? room : 0x40000000);
+        return _read(file.fd, into, most);
+    };
+    return readAll(readSome, static_cast<std::size_t>(status.st_size), bytes, limit, error);
+}
+
+bool openInBrowser(const std::filesystem::path& page, std::string& error) {
+    std::error_code ignored;
+    const auto absolute = std::filesystem::absolute(page, ignored);
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", absolute.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32) {
+        return true;
+    }
+    error = "the shell cannot open it (error " + std::to_string(result) + ")";
+    return false;
+}
+
+bool consoleOfItsOwn() {
+    // A hidden console, or output going to a file or a pipe, has no one at the window.
+    DWORD processes[2];
+    return isConsole(STD_OUTPUT_HANDLE) && GetConsoleProcessList(processes, 2) == 1;
+}
+
+#else
+
+namespace {
+
+struct FileHandle {
+    int fd;
+    ~FileHandle() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+std::FILE* openForWriting(const std::filesystem::path& path, bool textMode) {
+    return std::fopen(path.c_str(), textMode ? "w" : "wb");
+}
+
+} // namespace
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::filesystem::path pathFromUtf8(std::string_view text) {
+    return std::filesystem::path(std::string(text));
+}
+
+std::string utf8Path(const std::filesystem::path& path) {
+    return path.string();
+}
+
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
+
+FileRead readWholeFile(const std::filesystem::path& path, std::string& bytes, std::size_t limit,
+                       std::string& error) {
+    const FileHandle file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat status {};
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
+        error = errorText(errno);
+        return FileRead::failed;
+    }
+    if (status.st_size < 0) {
+        return FileRead::tooLarge;
+    }
+    const auto readSome = [&](char* into, std::size_t room) { return ::read(file.fd, into, room); };
+    return readAll(readSome, static_cast<std::size_t>(status.st_size), bytes, limit, error);
+}
+
+bool openInBrowser(const std::filesystem::path& page, std::string& error) {
+    std::string target = page.string();
+    char program[] = "xdg-open";
+    char* arguments[] = {program, target.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The browser's own chatter stays out of the report.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int started = posix_spawnp(&child, program, &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        error = "xdg-open cannot be started: " + errorText(started);
+        return false;
+    }
+    // xdg-open may stay as long as the browser it started: a moment's wait tells a failure
+    // from a browser that is running.
+    for (int waited = 0; waited < 50; ++waited) {
+        int status = 0;
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                return true;
+            }
+            error = "xdg-open failed" + (WIFEXITED(status)
+                                             ? " with status " + std::to_string(WEXITSTATUS(status))
+                                             : std::string());
+            return false;
+        }
+        if (done < 0 && errno != EINTR) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+bool consoleOfItsOwn() {
+    return false;
+}
+
+#endif
+
+void waitForEnter() {
+    std::cout << "\nPress Enter to close this window." << std::flush;
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+} // namespace scorvane::report

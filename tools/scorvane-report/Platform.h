@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What differs between Windows and the rest, in one place. Every text the program handles is
+// UTF-8; Windows keeps arguments, paths and the console in UTF-16 or a code page, and only the
+// functions here convert.
+namespace scorvane::report {
+
+// The arguments after the program's name. Windows hands main() text in the ANSI code page, so
+// there they are read again from the UTF-16 command line.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// A path from UTF-8 text, and its UTF-8 text: on Windows path::string() gives the ANSI code
+// page, which cannot name every folder.
+std::filesystem::path pathFromUtf8(std::string_view text);
+std::string utf8Path(const std::filesystem::path& path);
+
+// While it lives, a console this program writes to shows UTF-8; its code page is put back on
+// the way out.
+class Utf8Console {
+public:
+    Utf8Console();
+    ~Utf8Console();
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+private:
+    unsigned previousCodePage_ = 0;
+};
+
+enum class FileRead { read, tooLarge, failed };
+
+// The whole file into bytes, unless it holds more than limit bytes. On failure, error is the
+// system's reason.
+FileRead readWholeFile(const std::filesystem::path& path, std::string& bytes, std::size_t limit,
+                       std::string& error);
+
+// Nothing when the whole of bytes is in the file at path, else the system's reason. In text
+// mode, line ends become those of the system.
+std::optional<std::string> writeWholeFile(const std::filesystem::path& path,
+                                          const std::string& bytes, bool textMode);
+
+// Opens a page in the default browser (the shell on Windows, xdg-open elsewhere). False, with
+// the reason, when no browser could be started.
+bool openInBrowser(const std::filesystem::path& page, std::string& error);
+
+// True when this program is alone in its console window, as when Explorer started it: the
+// window closes the moment it ends.
+bool consoleOfItsOwn();
+
+// Waits until Enter is pressed (or input ends).
+void waitForEnter();
+
+} // namespace scorvane::report
