@@ -1,5 +1,6 @@
 #include "BackgroundProcess.h"
 #include "Files.h"
+#include "LineEnds.h"
 #include "MatchFiles.h"
 #include "Process.h"
 #include "TempDir.h"
@@ -101,9 +102,10 @@ TEST(WatchProgram, FollowsNewFilesAndStopsOnInterrupt) {
                   "mmr_change": 0.0, "last10": "L"})"));
     EXPECT_EQ(lines[2]["session"]["matches"], 3);
 
-    const auto err = watch.err();
-    EXPECT_NE(err.find("skipped " + (season / "2026-12-15/Duel/notes.csv") + ": not a match file"),
-              std::string::npos)
+    const auto err = lineEndsChecked(watch.err());
+    const auto notes =
+        season.path() / std::filesystem::path("2026-12-15/Duel/notes.csv").make_preferred();
+    EXPECT_NE(err.find("skipped " + notes.string() + ": not a match file"), std::string::npos)
         << err;
     EXPECT_EQ(err.find("skipped", err.find("skipped") + 1), std::string::npos) << err;
 
@@ -126,7 +128,7 @@ TEST(WatchProgram, PlainLines) {
         << watch.err();
     watch.interrupt();
     EXPECT_EQ(watch.wait(), kInterrupted);
-    EXPECT_EQ(watch.out(),
+    EXPECT_EQ(lineEndsChecked(watch.out()),
               "20:31  Doubles_Ranked  WIN   session 1-0  streak W1  MMR 1187.42 (+23.10)\n"
               "20:45  Doubles_Ranked  LOSS  session 1-1  streak L1  MMR 1178.00 (+13.68)\n");
 }
