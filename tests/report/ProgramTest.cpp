@@ -394,7 +394,9 @@ TEST(ReportProgram, SkipsEachKindOfForeignFileWithOneLineAndGoesOn) {
 
 TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
     TempDir folder;
-    writeMatch(folder.path(), duel("20261215T120000", "Alpha_Ranked", true, 900.0f));
+    const auto matchFile =
+        writeMatch(folder.path(), duel("20261215T120000", "Alpha_Ranked", true, 900.0f));
+    const auto matchBytes = readFile(matchFile);
     TempDir empty;
     TempDir noMatches;
     writeFile(noMatches / "notes.txt", "hello\n");
@@ -438,6 +440,9 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
          "cannot write the sheet " + (empty / "no-such-folder/sheet.csv") +
              ": No such file or directory"},
         {{"--sheet", good, good}, 2, "--sheet " + good + " is a folder"},
+        {{"--sheet", matchFile.string(), good},
+         2,
+         "is a match file; write the sheet to another file"},
         {{"--player", "Nova", good},
          2,
          "no matches of Nova; the names in the most match files: Nova7 (1), Rival "
@@ -484,6 +489,7 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
     }
 
     EXPECT_EQ(listTree(folder.path()).size(), 1u) << "a refused page changes nothing";
+    EXPECT_EQ(readFile(matchFile), matchBytes) << "a refused sheet changes nothing";
     EXPECT_TRUE(listTree(empty.path()).empty());
 
     const auto help = report({"--help"});

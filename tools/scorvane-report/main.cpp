@@ -185,6 +185,18 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, in
             return std::nullopt;
         }
     }
+    // A sheet is a .csv of its own: it may replace an older sheet, never a match file.
+    if (arguments.sheet) {
+        std::string bytes;
+        std::string ignored;
+        if (readWholeFile(pathFromUtf8(*arguments.sheet), bytes, Season::kLargestFile, ignored) ==
+                FileRead::read &&
+            !MatchFileParser().parse(bytes)) {
+            status = usageError("--sheet " + terminalText(*arguments.sheet) +
+                                " is a match file; write the sheet to another file");
+            return std::nullopt;
+        }
+    }
     for (const auto& [option, file] :
          {std::pair{"--html", &arguments.html}, std::pair{"--sheet", &arguments.sheet}}) {
         std::error_code error;
