@@ -28,6 +28,10 @@ fi
 
 # One server for the whole run: by default it stops as its last program ends, and a program
 # starting at that moment loses its connection ("recvmsg: Connection reset by peer").
-"$wine_dir/wineserver64" -p30 </dev/null >/dev/null 2>&1 || true
+# Status 0 means this call started it: Wine's own background processes are then started here,
+# with no output of their own, so they do not hold the test's output open while they last.
+if "$wine_dir/wineserver64" -p30 </dev/null >/dev/null 2>&1; then
+    "$wine_dir/wine64" cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
 
 exec "$wine_dir/wine64" "$@"
