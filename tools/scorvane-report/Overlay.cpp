@@ -1,7 +1,7 @@
 #include "Overlay.h"
 
+#include "Platform.h"
 #include "Render.h"
-#include "WatchPlatform.h"
 
 #include <array>
 #include <cerrno>

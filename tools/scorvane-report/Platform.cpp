@@ -1,9 +1,13 @@
 #include "Platform.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <system_error>
+#include <thread>
 
 #if defined(_WIN32)
 # ifndef NOMINMAX
@@ -21,7 +25,7 @@
 # include <sys/stat.h>
 #else
 # include <chrono>
-# include <thread>
+# include <csignal>
 
 # include <fcntl.h>
 # include <spawn.h>
@@ -309,6 +313,111 @@ void waitForEnter() {
     std::cout << "\nPress Enter to close this window." << std::flush;
     std::string line;
     std::getline(std::cin, line);
+}
+
+// Stopping the watch, its clock and the overlay's replace.
+namespace {
+
+std::atomic<bool> stopFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+#if defined(_WIN32)
+std::atomic<bool> doneFlag{false};
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        stopFlag = true;
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        // The process ends when this returns: give the watch a moment to finish its write.
+        stopFlag = true;
+        for (int i = 0; i < 40 && !doneFlag; ++i) {
+            Sleep(50);
+        }
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+#else
+extern "C" void onStopSignal(int) {
+    stopFlag = true;
+}
+#endif
+
+} // namespace
+
+void catchStopRequests() {
+#if defined(_WIN32)
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+#else
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+#endif
+}
+
+bool stopRequested() {
+    return stopFlag;
+}
+
+void sleepUnlessStopped(std::chrono::milliseconds time) {
+    // In steps, so a stop is seen within a fifth of a second.
+    constexpr auto kStep = std::chrono::milliseconds(200);
+    while (time.count() > 0 && !stopFlag) {
+        const auto step = std::min(time, kStep);
+        std::this_thread::sleep_for(step);
+        time -= step;
+    }
+}
+
+void stopDone() {
+#if defined(_WIN32)
+    doneFlag = true;
+#endif
+}
+
+MatchTime localNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[32];
+    const auto length = std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &local);
+    return parseMatchTime(std::string_view(text, length)).value_or(0);
+}
+
+std::optional<std::string> replaceFile(const std::filesystem::path& from,
+                                       const std::filesystem::path& to) {
+#if defined(_WIN32)
+    // A browser reading the old page may hold it open for a moment without sharing it.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            break;
+        }
+        const DWORD error = GetLastError();
+        if (attempt == 10 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+            return std::system_category().message(static_cast<int>(error));
+        }
+        Sleep(20);
+    }
+#else
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    if (error) {
+        return error.message();
+    }
+#endif
+    return std::nullopt;
 }
 
 } // namespace scorvane::report

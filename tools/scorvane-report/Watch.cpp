@@ -1,10 +1,9 @@
 #include "Watch.h"
 
+#include "Platform.h"
 #include "Season.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
 #include <functional>
 #include <system_error>
 
@@ -57,22 +56,16 @@ std::optional<FileStamp> SystemFiles::stamp(const std::filesystem::path& file) {
 
 std::optional<std::string> SystemFiles::read(const std::filesystem::path& file,
                                              std::string& bytes) {
-    bytes.clear();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return "cannot read: " + std::generic_category().message(errno);
+    std::string error;
+    switch (readWholeFile(file, bytes, Season::kLargestFile, error)) {
+    case FileRead::read:
+        return std::nullopt;
+    case FileRead::tooLarge:
+        return "too large for a match file";
+    case FileRead::failed:
+        break;
     }
-    char chunk[16384];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > Season::kLargestFile) {
-            return "too large for a match file";
-        }
-    }
-    if (in.bad()) {
-        return "cannot read: " + std::generic_category().message(errno);
-    }
-    return std::nullopt;
+    return "cannot read: " + error;
 }
 
 FolderWatch::FolderWatch(std::filesystem::path root, WatchSystem& system)

@@ -1,7 +1,7 @@
 #include "WatchCommand.h"
 
+#include "Platform.h"
 #include "Render.h"
-#include "WatchPlatform.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kUsageOrInput = 2;
 constexpr auto kPollEvery = std::chrono::milliseconds(500);
-
-std::string utf8(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 // A path below the watched folder as the lines show it: with '/' on every system.
 std::string below(const std::filesystem::path& folder, const std::filesystem::path& file) {
@@ -109,7 +104,7 @@ LiveSession::LiveSession(WatchOptions options, WatchSystem& system, std::ostream
 std::optional<int> LiveSession::start() {
     std::error_code error;
     if (!std::filesystem::is_directory(options_.folder, error)) {
-        err_ << "scorvane-report: " << terminalText(utf8(options_.folder))
+        err_ << "scorvane-report: " << terminalText(utf8Path(options_.folder))
              << (std::filesystem::exists(options_.folder, error) ? ": not a folder"
                                                                  : ": no such folder")
              << "\n";
@@ -152,7 +147,7 @@ std::optional<int> LiveSession::start() {
 std::optional<int> LiveSession::pickPlayer() {
     if (options_.player) {
         player_ = *options_.player;
-        err_ << "scorvane-report: watching " << terminalText(utf8(options_.folder)) << " for "
+        err_ << "scorvane-report: watching " << terminalText(utf8Path(options_.folder)) << " for "
              << terminalText(player_) << "\n";
         return std::nullopt;
     }
@@ -172,7 +167,7 @@ std::optional<int> LiveSession::pickPlayer() {
     }
     const auto most = std::max_element(fileCount.begin(), fileCount.end());
     if (most == fileCount.end()) {
-        err_ << "scorvane-report: no match file below " << terminalText(utf8(options_.folder))
+        err_ << "scorvane-report: no match file below " << terminalText(utf8Path(options_.folder))
              << " yet to tell whose session it is: name the player with --player NAME\n";
         return kUsageOrInput;
     }
@@ -194,7 +189,7 @@ std::optional<int> LiveSession::pickPlayer() {
         return kUsageOrInput;
     }
     player_ = tied.front();
-    err_ << "scorvane-report: watching " << terminalText(utf8(options_.folder)) << " for "
+    err_ << "scorvane-report: watching " << terminalText(utf8Path(options_.folder)) << " for "
          << terminalText(player_) << " (the name in the most match files: " << *most << " of "
          << season.files().size() << ")\n";
     return std::nullopt;
@@ -244,19 +239,19 @@ void LiveSession::writePage() {
     const auto error =
         writeOverlay(*options_.overlay, renderOverlay(player_, session_.summary(), latest_));
     if (error && !overlayFailed_) {
-        err_ << "scorvane-report: cannot write " << terminalText(utf8(*options_.overlay)) << ": "
-             << terminalText(*error) << "\n";
+        err_ << "scorvane-report: cannot write " << terminalText(utf8Path(*options_.overlay))
+             << ": " << terminalText(*error) << "\n";
     }
     overlayFailed_ = error.has_value();
 }
 
 void LiveSession::skipped(const std::filesystem::path& file, const std::string& reason) {
-    err_ << "scorvane-report: skipped " << terminalText(utf8(file)) << ": " << terminalText(reason)
-         << "\n";
+    err_ << "scorvane-report: skipped " << terminalText(utf8Path(file)) << ": "
+         << terminalText(reason) << "\n";
 }
 
 void LiveSession::unlisted(const std::filesystem::path& folder, const std::string& reason) {
-    err_ << "scorvane-report: skipped folder " << terminalText(utf8(folder))
+    err_ << "scorvane-report: skipped folder " << terminalText(utf8Path(folder))
          << ": cannot be listed: " << terminalText(reason) << "\n";
 }
 
