@@ -35,18 +35,24 @@ bool Season::add(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 bool Season::read(const std::filesystem::path& path) {
-    std::string error;
-    switch (readWholeFile(path, buffer_, kLargestFile, error)) {
-    case FileRead::read:
-        return add(path, buffer_);
-    case FileRead::tooLarge:
-        skipped_.push_back({path, "too large for a match file"});
+    if (auto reason = readMatchFile(path, buffer_)) {
+        skipped_.push_back({path, std::move(*reason)});
         return false;
+    }
+    return add(path, buffer_);
+}
+
+std::optional<std::string> readMatchFile(const std::filesystem::path& path, std::string& bytes) {
+    std::string error;
+    switch (readWholeFile(path, bytes, Season::kLargestFile, error)) {
+    case FileRead::read:
+        return std::nullopt;
+    case FileRead::tooLarge:
+        return "too large for a match file";
     case FileRead::failed:
         break;
     }
-    skipped_.push_back({path, "cannot read: " + error});
-    return false;
+    return "cannot read: " + error;
 }
 
 } // namespace scorvane::report

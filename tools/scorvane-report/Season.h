@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,5 +73,9 @@ private:
     std::vector<SeasonRow> rows_;
     std::vector<SkippedFile> skipped_;
 };
+
+// Reads a file that may be a match file into bytes: nothing when it was read, else why not (too
+// large for a match file, or the system's reason).
+std::optional<std::string> readMatchFile(const std::filesystem::path& path, std::string& bytes);
 
 } // namespace scorvane::report

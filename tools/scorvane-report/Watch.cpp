@@ -1,6 +1,5 @@
 #include "Watch.h"
 
-#include "Platform.h"
 #include "Season.h"
 
 #include <algorithm>
@@ -56,16 +55,7 @@ std::optional<FileStamp> SystemFiles::stamp(const std::filesystem::path& file) {
 
 std::optional<std::string> SystemFiles::read(const std::filesystem::path& file,
                                              std::string& bytes) {
-    std::string error;
-    switch (readWholeFile(file, bytes, Season::kLargestFile, error)) {
-    case FileRead::read:
-        return std::nullopt;
-    case FileRead::tooLarge:
-        return "too large for a match file";
-    case FileRead::failed:
-        break;
-    }
-    return "cannot read: " + error;
+    return readMatchFile(file, bytes);
 }
 
 FolderWatch::FolderWatch(std::filesystem::path root, WatchSystem& system)
