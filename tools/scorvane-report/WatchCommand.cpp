@@ -2,6 +2,7 @@
 
 #include "Platform.h"
 #include "Render.h"
+#include "Report.h"
 
 #include <nlohmann/json.hpp>
 
@@ -152,34 +153,19 @@ std::optional<int> LiveSession::pickPlayer() {
         return std::nullopt;
     }
     const Season& season = *firstFiles_;
-    // Files are counted, not rows: the local player is in every match once.
-    std::vector<std::uint32_t> fileCount(season.nameCount(), 0);
-    std::vector<std::size_t> lastFile(season.nameCount(), season.files().size());
-    for (std::size_t id = 0; id < season.files().size(); ++id) {
-        const auto& file = season.files()[id];
-        for (auto row = file.firstRow; row < file.firstRow + file.rowCount; ++row) {
-            const auto name = season.rows()[row].name;
-            if (lastFile[name] != id) {
-                lastFile[name] = id;
-                ++fileCount[name];
-            }
-        }
-    }
-    const auto most = std::max_element(fileCount.begin(), fileCount.end());
-    if (most == fileCount.end()) {
+    const auto names = namesByFileCount(season, ReportOptions{});
+    if (names.empty()) {
         err_ << "scorvane-report: no match file below " << terminalText(utf8Path(options_.folder))
              << " yet to tell whose session it is: name the player with --player NAME\n";
         return kUsageOrInput;
     }
+    const auto most = names.front().files;
     std::vector<std::string> tied;
-    for (std::uint32_t id = 0; id < fileCount.size(); ++id) {
-        if (fileCount[id] == *most) {
-            tied.emplace_back(season.name(id));
-        }
+    for (std::size_t i = 0; i < names.size() && names[i].files == most; ++i) {
+        tied.push_back(names[i].name);
     }
     if (tied.size() > 1) {
-        std::sort(tied.begin(), tied.end());
-        err_ << "scorvane-report: " << tied.size() << " names are each in " << *most << " of the "
+        err_ << "scorvane-report: " << tied.size() << " names are each in " << most << " of the "
              << season.files().size() << " match files (";
         for (std::size_t i = 0; i < tied.size() && i < 5; ++i) {
             err_ << (i > 0 ? ", " : "") << terminalText(tied[i]);
@@ -190,7 +176,7 @@ std::optional<int> LiveSession::pickPlayer() {
     }
     player_ = tied.front();
     err_ << "scorvane-report: watching " << terminalText(utf8Path(options_.folder)) << " for "
-         << terminalText(player_) << " (the name in the most match files: " << *most << " of "
+         << terminalText(player_) << " (the name in the most match files: " << most << " of "
          << season.files().size() << ")\n";
     return std::nullopt;
 }
