@@ -1,11 +1,12 @@
 #include "ScorvanePlugin.h"
 
-#include "CsvFormat.h"
 #include "HostAnswers.h"
+#include "MatchFileWriter.h"
 #include "Settings.h"
 
-#include <fstream>
+#include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,50 +49,30 @@ bool ScorvanePlugin::recordMatch() {
 
     // One reading of the clock, so the stamp and the date folder always name the same day.
     const std::time_t now = std::time(nullptr);
-    const std::string timestamp = formatLocalTime("%Y%m%dT%H%M%S", now);
-    const char* result = ownScore > opponentScore ? "WIN" : "LOSS";
     const std::string gameMode = gameModeName(game);
-    const std::string gameModeInPath = scorvane::fileNameSafe(gameMode);
-
     const std::string savePath = cvarManagerRef->getCvar(scorvane::kSavePathCvar).getStringValue();
     const bool inFolders = cvarManagerRef->getCvar(scorvane::kSaveStructureCvar).getBoolValue();
-    const std::string dateFolder = inFolders ? formatLocalTime("%Y-%m-%d", now) + "/" : "";
-    const std::string modeFolder = inFolders ? dateFolder + gameModeInPath + "/" : "";
-    const auto createDateAndModeFolders = [&] {
-        if (inFolders) {
-            createDirectory(savePath + dateFolder);
-            createDirectory(savePath + modeFolder);
-        }
-    };
-    createDateAndModeFolders();
-    const std::string outputPath = savePath + modeFolder + timestamp + '_' + gameModeInPath + '_' +
-                                   result + '_' + std::to_string(ownScore) + '-' +
-                                   std::to_string(opponentScore) + ".csv";
 
-    std::ofstream file(outputPath);
-    if (!file.is_open()) {
-        // The save path may be new since the plug-in loaded, and deeper than one level: make
-        // its missing folders, then the dated ones inside, and open once more. Trying the file
-        // first keeps a save folder that exists free of any extra call.
-        createFolderLevels(savePath);
-        createDateAndModeFolders();
-        file.open(outputPath);
-    }
-    file << scorvane::kCsvHeader << '\n';
     const scorvane::PlayerTable players = collectPlayers(teams, game.GetPRIs());
-    // Every row in one text and one write.
-    std::string rows;
-    rows.reserve(players.size() * (timestamp.size() + gameMode.size() + 96));
+    std::vector<scorvane::MatchRow> rows;
+    rows.reserve(players.size());
     players.forEachRow([&](const scorvane::PlayerRecord& record) {
         // The winner is asked for every row; a game without one has no winning row.
         const TeamWrapper winner = game.GetWinningTeam();
-        const bool win = !winner.IsNull() && record.team == winner.GetTeamNum();
-        scorvane::appendRow(rows, timestamp, gameMode, record, win);
+        rows.push_back({record, !winner.IsNull() && record.team == winner.GetTeamNum()});
     });
-    file << rows;
-    file.close();
-    if (file.fail()) {
-        cvarManagerRef->log("CSV file could not be written: " + outputPath);
+
+    const scorvane::MatchFileResult file =
+        scorvane::writeMatchFile({.savePath = savePath,
+                                  .inFolders = inFolders,
+                                  .endedAt = now,
+                                  .gameMode = gameMode,
+                                  .rows = rows,
+                                  .ownScore = ownScore,
+                                  .opponentScore = opponentScore},
+                                 folderLog());
+    if (!file.written) {
+        cvarManagerRef->log("CSV file could not be written: " + file.path);
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlayerRecord.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -10,21 +12,6 @@
 #include <vector>
 
 namespace scorvane {
-
-// One player's row of the match file.
-struct PlayerRecord {
-    std::int32_t team = 0;
-    std::string name;
-    std::int32_t score = 0;
-    std::int32_t goals = 0;
-    std::int32_t assists = 0;
-    std::int32_t saves = 0;
-    std::int32_t shots = 0;
-    std::int32_t damage = 0;
-    std::int32_t mvp = 0;
-    std::int32_t teamScore = 0;
-    float mmr = 0.0f;
-};
 
 // The match's players, one row each. A later player with the same unique id replaces the
 // earlier one, except for id 0: bots and players without an id are never merged. Rows go by the

@@ -66,11 +66,17 @@ void ScorvanePlugin::onLoad() {
         onMatchEnded(std::move(eventName));
     });
 
-    createDirectory(cvarManagerRef->getCvar(scorvane::kSavePathCvar).getStringValue());
+    scorvane::makeFolder(cvarManagerRef->getCvar(scorvane::kSavePathCvar).getStringValue(),
+                         folderLog());
 }
 
 void ScorvanePlugin::onUnload() {
     gameWrapperRef->UnhookEvent(scorvane::kMatchEndedEvent);
+}
+
+scorvane::FolderMade ScorvanePlugin::folderLog() {
+    return
+        [this](const std::string& folder) { cvarManagerRef->log(folder + " directory created"); };
 }
 
 void ScorvanePlugin::onMatchEnded(std::string /*eventName*/) {

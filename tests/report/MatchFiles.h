@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlayerTable.h"
+#include "PlayerRecord.h"
 
 #include <cstdint>
 #include <filesystem>

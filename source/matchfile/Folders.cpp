@@ -1,4 +1,4 @@
-#include "ScorvanePlugin.h"
+#include "Folders.h"
 
 #if defined(_WIN32)
 # include <locale.h>
@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 #include <vector>
+
+namespace scorvane {
 
 namespace {
 
@@ -85,19 +87,21 @@ std::vector<std::size_t> folderLevelEnds(const std::string& path) {
 
 } // namespace
 
-void ScorvanePlugin::createDirectory(std::string path) {
-    if (makeOneDirectory(path)) {
-        cvarManagerRef->log(path + " directory created");
+void makeFolder(const std::string& path, const FolderMade& made) {
+    if (makeOneDirectory(path) && made) {
+        made(path);
     }
 }
 
-void ScorvanePlugin::createFolderLevels(const std::string& path) {
+void makeFolderLevels(const std::string& path, const FolderMade& made) {
     std::size_t levelStart = 0;
     for (const std::size_t end : folderLevelEnds(path)) {
         // A leading or doubled separator names no folder of its own.
         if (end - 1 > levelStart) {
-            createDirectory(path.substr(0, end));
+            makeFolder(path.substr(0, end), made);
         }
         levelStart = end;
     }
 }
+
+} // namespace scorvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Folders.h"
+#include "PlayerRecord.h"
+
+#include <cstdint>
+#include <ctime>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace scorvane {
+
+struct MatchRow {
+    PlayerRecord record;
+    bool win = false;
+};
+
+// One match as every recorder hands it over; the texts and rows stay the caller's.
+struct MatchFileRequest {
+    // The save folder as typed, ending in a separator; without one, what is made goes beside
+    // its last level ("stats" gives "stats2026-12-15/").
+    std::string_view savePath;
+    // In a folder of the match's local date and, inside it, one of its game mode.
+    bool inFolders = false;
+    // The one reading of the clock behind the name, every row and the date folder.
+    std::time_t endedAt = 0;
+    std::string_view gameMode;
+    std::span<const MatchRow> rows; // in file order
+    // The recording player's team's score and the other team's, for the name.
+    std::int32_t ownScore = 0;
+    std::int32_t opponentScore = 0;
+};
+
+struct MatchFileResult {
+    bool written = false;
+    std::string path; // the file written, or the one that could not be
+};
+
+// Writes the match file: the header and a row each, with the platform's line ends. Folders
+// made on the way (the dated ones, and the save path's missing levels) are told to
+// `folderMade`. A file of the same name is replaced.
+MatchFileResult writeMatchFile(const MatchFileRequest& match, const FolderMade& folderMade);
+
+// YYYYMMDDThhmmss_<mode>_<WIN|LOSS>_<own>-<opponent>.csv, the mode made safe for a file name;
+// WIN only when the own team scored more.
+std::string matchFileName(std::string_view stamp, std::string_view gameMode, std::int32_t ownScore,
+                          std::int32_t opponentScore);
+
+// The game mode as the name of its folder: safe for a file name.
+std::string modeFolderName(std::string_view gameMode);
+
+} // namespace scorvane
