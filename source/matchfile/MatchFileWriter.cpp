@@ -22,7 +22,12 @@ std::string matchFileName(std::string_view stamp, std::string_view gameMode, std
 }
 
 std::string modeFolderName(std::string_view gameMode) {
-    return fileNameSafe(gameMode);
+    std::string folder = fileNameSafe(gameMode);
+    for (auto last = folder.rbegin(); last != folder.rend() && (*last == '.' || *last == ' ');
+         ++last) {
+        *last = '_';
+    }
+    return folder;
 }
 
 MatchFileResult writeMatchFile(const MatchFileRequest& match, const FolderMade& folderMade) {

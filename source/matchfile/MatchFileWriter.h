@@ -47,7 +47,8 @@ MatchFileResult writeMatchFile(const MatchFileRequest& match, const FolderMade& 
 std::string matchFileName(std::string_view stamp, std::string_view gameMode, std::int32_t ownScore,
                           std::int32_t opponentScore);
 
-// The game mode as the name of its folder: safe for a file name.
+// The game mode as a folder of its own on every system: safe for a file name, and its trailing
+// dots and spaces made '_', since Windows drops them and "." and ".." name other folders.
 std::string modeFolderName(std::string_view gameMode);
 
 } // namespace scorvane

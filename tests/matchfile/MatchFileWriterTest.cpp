@@ -66,6 +66,26 @@ TEST(MatchFileName, CarriesTheResultAndScoresSeenFromTheOwnTeam) {
     }
 }
 
+TEST(ModeFolderName, IsAFolderOfItsOwnOnEverySystem) {
+    const struct {
+        std::string mode;
+        std::string folder;
+    } cases[] = {
+        {"Doubles_Ranked", "Doubles_Ranked"},
+        {"Hoops: 2v2/Beta?", "Hoops_ 2v2_Beta_"},
+        {"..", "__"},
+        {".", "_"},
+        {"Doubles.", "Doubles_"},
+        {"Snow Day ", "Snow Day_"},
+        {"Rumble. .", "Rumble___"},
+        {"1.5 Mode", "1.5 Mode"}, // only the end counts
+        {" .Hidden", " .Hidden"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(modeFolderName(c.mode), c.folder) << c.mode;
+    }
+}
+
 struct Layout {
     const char* name;
     std::string typed; // the save path below the fresh folder

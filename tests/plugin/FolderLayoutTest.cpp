@@ -115,19 +115,36 @@ TEST_F(FolderLayout, AnEmptySavePathWorksInTheCurrentFolder) {
                      }));
 }
 
-TEST_F(FolderLayout, ATitleWithForbiddenCharactersStillGetsItsFolderAndFile) {
+TEST_F(FolderLayout, EveryTitleGetsAFolderOfItsOwnAndKeepsItsFileName) {
+    // Windows refuses some characters and drops a name's trailing dots and spaces; "." and ".."
+    // name folders that are there already.
+    const struct {
+        std::string title;
+        std::string folder;
+        std::string inFileName;
+    } cases[] = {
+        {"Hoops: 2v2/Beta?", "Hoops_ 2v2_Beta_", "Hoops_ 2v2_Beta_"},
+        {"..", "__", ".."},
+        {".", "_", "."},
+        {"Doubles.", "Doubles_", "Doubles."},
+        {"Snow Day ", "Snow Day_", "Snow Day "},
+    };
     load();
     turnOn();
-    auto match = alphaMatch();
-    match.playlist = sim::Playlist{"Hoops: 2v2/Beta?", 0};
-    const auto lines = endMatch(match);
-    const auto file = fileEndingIn("_Hoops_ 2v2_Beta__WIN_3-1.csv");
-    const auto date = dateOf(stampOf(file));
-    EXPECT_EQ(file.substr(0, 28), date + "/Hoops_ 2v2_Beta_/");
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], savePath() + date + "/Hoops_ 2v2_Beta_/ directory created");
-    EXPECT_NE(readFile(dir.path() / file).find(",Hoops: 2v2/Beta?,"), std::string::npos)
-        << "the column keeps the title";
+    for (const auto& c : cases) {
+        clearSaveFolder();
+        auto match = alphaMatch();
+        match.playlist = sim::Playlist{c.title, 0};
+        const auto lines = endMatch(match);
+        const auto file = fileEndingIn("_" + c.inFileName + "_WIN_3-1.csv");
+        const auto name = file.substr(file.rfind('/') + 1);
+        const auto date = dateOf(stampOf(name));
+        EXPECT_EQ(file, date + "/" + c.folder + "/" + name);
+        ASSERT_EQ(lines.size(), 3u) << c.title;
+        EXPECT_EQ(lines[1], savePath() + date + "/" + c.folder + "/ directory created");
+        EXPECT_NE(readFile(dir.path() / file).find("," + c.title + ","), std::string::npos)
+            << "the column keeps the title";
+    }
 }
 
 } // namespace
