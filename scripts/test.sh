@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Linux build, then the same under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the Windows build (MinGW-w64) with its tests under Wine.
+# UndefinedBehaviorSanitizer, the fuzz runs, a plain Release build as users make it, then the
+# Windows build (MinGW-w64) with its tests under Wine.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +24,13 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 echo "== fuzz runs (about two minutes)"
 ctest --preset fuzz
+
+# The build users type, without presets: warnings are shown, not errors. The programs only;
+# the tests above have run on the same sources.
+echo "== plain Release build (no presets)"
+cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release -DSCORVANE_TESTS=OFF \
+      -DSCORVANE_BENCH=OFF >/dev/null
+cmake --build build/plain -j "$jobs"
 
 start=$SECONDS
 scripts/install-deps.sh windows

@@ -1,3 +1,4 @@
+#include "BackgroundProcess.h"
 #include "CsvReader.h"
 #include "Files.h"
 #include "LineEnds.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <sstream>
@@ -344,6 +346,44 @@ TEST(ReportProgram, OpenHandsThePageToTheBrowserAndCarriesOnWithout) {
 }
 #endif
 
+#if !defined(_WIN32)
+// A sheet sent to a pipe is never read first, which would wait for ever: it comes after the
+// report, as a sheet to a file does.
+TEST(ReportProgram, SheetToAPipeFollowsTheReport) {
+    TempDir folder;
+    writeMatch(folder.path(), duel("20261215T120000", "Alpha_Ranked", true, 900.0f));
+    TempDir out;
+    const auto reference = report({"--sheet", out / "sheet.csv", folder.path().string()});
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    const auto sheet = readFile(out / "sheet.csv");
+
+    // Each program under timeout, so that a hang fails the case and leaves nothing running.
+    struct Case {
+        const char* script; // $0 the program, $1 the folder, $2 what the pipe's reader keeps
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"timeout 60 \"$0\" --sheet /dev/stdout \"$1\" | cat > \"$2\"", reference.out + sheet},
+        {"mkfifo \"$2.fifo\" || exit 1; timeout 60 cat \"$2.fifo\" > \"$2\" & "
+         "timeout 60 \"$0\" --sheet \"$2.fifo\" \"$1\" > /dev/null && wait",
+         sheet},
+        {"timeout 60 \"$0\" --sheet >(cat > \"$2\") \"$1\" > /dev/null", sheet},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        TempDir pipe;
+        const auto kept = pipe / "kept";
+        BackgroundProcess shell(
+            {"/bin/bash", "-c", c.script, SCORVANE_REPORT_PROGRAM, folder.path().string(), kept});
+        EXPECT_EQ(shell.wait(std::chrono::seconds(90)), 0) << shell.err();
+        // A process substitution's reader may still be writing when the shell is done.
+        EXPECT_TRUE(BackgroundProcess::waitFor([&] {
+            return std::filesystem::exists(kept) && readFile(kept) == c.kept;
+        })) << (std::filesystem::exists(kept) ? readFile(kept) : "nothing kept");
+    }
+}
+#endif
+
 TEST(ReportProgram, SkipsEachKindOfForeignFileWithOneLineAndGoesOn) {
     struct Bad {
         std::string name;
@@ -405,6 +445,16 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
     const auto good = folder.path().string();
     TempDir tie; // Nova7 and the rival are each in the one file
     writeMatch(tie.path(), duel("20261215T120000", "Duel", true, 900.0f));
+    // Ways to reach the match file under another name.
+    TempDir links;
+    std::filesystem::create_hard_link(matchFile, links / "hard.html");
+    const auto matchName = utf8(matchFile);
+    const auto linkName = links / "link.html";
+    const auto pageOverLink = links / "page.html";
+#if !defined(_WIN32)
+    std::filesystem::create_symlink(matchFile, linkName);
+    std::filesystem::create_symlink(matchFile, links / "page.html.new");
+#endif
 
     struct Case {
         std::vector<std::string> arguments;
@@ -429,6 +479,22 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         {{"--html", folder / "20261215T120000_Alpha_Ranked_WIN_1-0.CSV", good},
          2,
          "a page does not go in a .csv file"},
+        // Windows drops the dots and spaces that end a name.
+        {{"--html", folder / "s/x.csv.", good},
+         2,
+         "a page does not go in a .csv file, which may be a match file (Windows opens it as " +
+             utf8(folder.path() / "s" / "x.csv") + ")"},
+        {{"--html", empty / "x.csv ", good}, 2, "a page does not go in a .csv file"},
+        {{"--html", empty / "x.csv . .", good}, 2, "a page does not go in a .csv file"},
+        {{"--watch", "--overlay", empty / "x.CSV.", good}, 2, "a page does not go in a .csv"},
+        {{"--sheet", matchName + ".", good},
+         2,
+         "--sheet " + matchName + ". is opened on Windows as " + matchName +
+             ", which is a match file; write the sheet to another file"},
+        {{"--sheet", matchName + " . ", good}, 2, "which is a match file"},
+        // A match file under another name.
+        {{"--html", links / "hard.html", good}, 2, "hard.html is a match file; write the page"},
+        {{"--watch", "--overlay", links / "hard.html", good}, 2, "hard.html is a match file"},
         {{"--html", good, good}, 2, "is a folder"},
         {{"--html", empty / "no-such-folder/page.html", good},
          1,
@@ -458,14 +524,19 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         {{"--overlay=live.html", good}, 2, "go with --watch"},
         {{"--watch", "--session-start=20261215", good}, 2, "takes a time as YYYYMMDDThhmmss"},
         {{"--watch", "--session-start=20261231T246000", good}, 2, "YYYYMMDDThhmmss"},
-        {{"--watch", "--overlay", folder / "a.CSV", good}, 2, "--overlay takes a page"},
-        {{"--watch", "--overlay", empty.path().string(), good}, 2, "--overlay takes a page"},
+        {{"--watch", "--overlay", folder / "a.CSV", good}, 2, "a page does not go in a .csv"},
+        {{"--watch", "--overlay", empty.path().string(), good}, 2, "is a folder"},
         {{"--watch", empty / "missing"}, 2, "no such folder"},
         {{"--watch", empty.path().string()}, 2, "name the player with --player NAME"},
         {{"--watch", tie.path().string()}, 2, "name the player to watch with --player NAME"},
     };
 #if !defined(_WIN32) // Windows takes the ".." from the text alone, and finds the folder
     cases.push_back({{utf8(folder.path() / "nothing-here" / "..")}, 2, "no such folder"});
+    // Links: refused where they lead to a match file, replaced, never written through.
+    cases.push_back({{"--html", linkName, good}, 2, "link.html is a link to a match file"});
+    cases.push_back({{"--watch", "--overlay", linkName, good}, 2, "is a link to a match file"});
+    cases.push_back({{"--sheet", linkName, good}, 2, "is a link to a match file"});
+    cases.push_back({{"--html", pageOverLink, good}, 0, ""});
 #endif
     for (const auto& c : cases) {
         std::string shown;
@@ -490,6 +561,14 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
 
     EXPECT_EQ(listTree(folder.path()).size(), 1u) << "a refused page changes nothing";
     EXPECT_EQ(readFile(matchFile), matchBytes) << "a refused sheet changes nothing";
+#if defined(_WIN32)
+    EXPECT_EQ(listTree(links.path()), (std::vector<std::string>{"hard.html"}));
+#else
+    EXPECT_EQ(listTree(links.path()),
+              (std::vector<std::string>{"hard.html", "link.html", "page.html"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(linkName));
+    EXPECT_NE(readFile(pageOverLink).find("<html"), std::string::npos);
+#endif
     EXPECT_TRUE(listTree(empty.path()).empty());
 
     const auto help = report({"--help"});

@@ -136,6 +136,16 @@ std::optional<std::string> MatchFileParser::parse(std::string_view bytes) {
     return std::nullopt;
 }
 
+bool MatchFileParser::startsAsMatchFile(std::string_view start) {
+    csv_.start(start);
+    while (csv_.next()) {
+        if (!csv_.blank()) {
+            return isHeader();
+        }
+    }
+    return false;
+}
+
 bool MatchFileParser::isHeader() const {
     if (csv_.size() != kHeader.size()) {
         return false;

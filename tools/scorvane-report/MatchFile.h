@@ -57,6 +57,10 @@ public:
     // stay valid until the next call.
     std::optional<std::string> parse(std::string_view bytes);
 
+    // Whether bytes, the start of a file, begin with the match file header as parse() reads
+    // it: such a file is taken for a match file, whole or not.
+    bool startsAsMatchFile(std::string_view start);
+
     MatchTime time() const { return time_; }
     std::string_view mode() const { return mode_; }
     const std::vector<PlayerLine>& players() const { return players_; }

@@ -1,14 +1,11 @@
 #include "Overlay.h"
 
-#include "Platform.h"
+#include "OutputFile.h"
 #include "Render.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <system_error>
 
 namespace scorvane::report {
 namespace {
@@ -102,25 +99,7 @@ std::string renderOverlay(const std::string& player, const SessionSummary& sessi
 
 std::optional<std::string> writeOverlay(const std::filesystem::path& path,
                                         const std::string& page) {
-    auto temporary = path;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(page.data(), static_cast<std::streamsize>(page.size()));
-        out.close();
-        if (!out) {
-            const int number = errno;
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return std::generic_category().message(number);
-        }
-    }
-    if (auto error = replaceFile(temporary, path)) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return error;
-    }
-    return std::nullopt;
+    return writeOutputFile(path, page, false);
 }
 
 } // namespace scorvane::report

@@ -14,9 +14,8 @@ namespace scorvane::report {
 std::string renderOverlay(const std::string& player, const SessionSummary& session,
                           const std::optional<SessionMatch>& latest);
 
-// Writes the page beside its place under another name, then puts it in place in one step, so
-// a browser reloading meanwhile gets the old page or the new one whole. Nothing on success,
-// else why not.
+// Writes the page as every output file is written (writeOutputFile): a browser reloading
+// meanwhile gets the old page or the new one whole. Nothing on success, else why not.
 std::optional<std::string> writeOverlay(const std::filesystem::path& path, const std::string& page);
 
 } // namespace scorvane::report

@@ -86,7 +86,10 @@ std::string streakText(int run) {
     if (run == 0) {
         return "-";
     }
-    return (run > 0 ? "W" : "L") + std::to_string(std::abs(run));
+    // Appended rather than "W" + text: GCC 12 at -O3 takes that insert for an overlapping copy.
+    std::string text(1, run > 0 ? 'W' : 'L');
+    text += std::to_string(std::abs(run));
+    return text;
 }
 
 std::string twoDecimals(double value) {

@@ -2,6 +2,7 @@
 
 #include "DroppedFolder.h"
 #include "FolderWalk.h"
+#include "OutputFile.h"
 #include "Platform.h"
 #include "Render.h"
 #include "Report.h"
@@ -166,42 +167,32 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, in
         status = usageError("--session-start and --overlay go with --watch");
         return std::nullopt;
     }
-    if (arguments.overlay) {
-        // The page must not land on a match file, nor be taken for one.
-        std::error_code error;
-        if (isMatchFileName(*arguments.overlay) ||
-            std::filesystem::is_directory(*arguments.overlay, error)) {
-            status = usageError("--overlay takes a page to write, not " +
-                                terminalText(*arguments.overlay));
+    // Nothing is written over a folder or a match file, whatever the name or the links to it,
+    // and a page is never put where a match file would be looked for: names are judged as
+    // Windows opens them, on every system, so a command means the same everywhere.
+    struct Output {
+        const char* option;
+        const char* what;
+        const std::optional<std::string>& file;
+    };
+    for (const auto& [option, what, file] :
+         {Output{"--html", "page", arguments.html}, Output{"--sheet", "sheet", arguments.sheet},
+          Output{"--overlay", "page", arguments.overlay}}) {
+        if (!file) {
+            continue;
+        }
+        const auto path = pathFromUtf8(*file);
+        const auto opened = asWindowsOpens(path);
+        const std::string named = std::string(option) + " " + terminalText(*file);
+        if (std::string_view(what) == "page" && isMatchFileName(opened)) {
+            status = usageError(
+                named + ": a page does not go in a .csv file, which may be a match file" +
+                (opened == path ? std::string()
+                                : " (Windows opens it as " + terminalText(utf8Path(opened)) + ")"));
             return std::nullopt;
         }
-    }
-    // A page or sheet is written over whatever is there: never over a folder, and a page never
-    // over a match file.
-    if (arguments.html) {
-        if (isMatchFileName(pathFromUtf8(*arguments.html))) {
-            status = usageError("--html " + terminalText(*arguments.html) +
-                                ": a page does not go in a .csv file, which may be a match file");
-            return std::nullopt;
-        }
-    }
-    // A sheet is a .csv of its own: it may replace an older sheet, never a match file.
-    if (arguments.sheet) {
-        std::string bytes;
-        std::string ignored;
-        if (readWholeFile(pathFromUtf8(*arguments.sheet), bytes, Season::kLargestFile, ignored) ==
-                FileRead::read &&
-            !MatchFileParser().parse(bytes)) {
-            status = usageError("--sheet " + terminalText(*arguments.sheet) +
-                                " is a match file; write the sheet to another file");
-            return std::nullopt;
-        }
-    }
-    for (const auto& [option, file] :
-         {std::pair{"--html", &arguments.html}, std::pair{"--sheet", &arguments.sheet}}) {
-        std::error_code error;
-        if (*file && std::filesystem::is_directory(pathFromUtf8(**file), error)) {
-            status = usageError(std::string(option) + " " + terminalText(**file) + " is a folder");
+        if (const auto why = outputRefusal(path)) {
+            status = usageError(named + " " + *why + "; write the " + what + " to another file");
             return std::nullopt;
         }
     }
@@ -305,7 +296,7 @@ int report(const std::vector<std::string>& args) {
     // those of the match files on this system.
     if (arguments->html) {
         const auto page = pathFromUtf8(*arguments->html);
-        if (const auto failure = writeWholeFile(page, renderHtml(*report), false)) {
+        if (const auto failure = writeOutputFile(page, renderHtml(*report), false)) {
             std::cerr << "scorvane-report: cannot write the page " << terminalText(*arguments->html)
                       << ": " << *failure << "\n";
             exitStatus = 1;
@@ -316,8 +307,8 @@ int report(const std::vector<std::string>& args) {
         }
     }
     if (arguments->sheet) {
-        if (const auto failure = writeWholeFile(pathFromUtf8(*arguments->sheet),
-                                                renderSheet(*report, folder), true)) {
+        if (const auto failure = writeOutputFile(pathFromUtf8(*arguments->sheet),
+                                                 renderSheet(*report, folder), true)) {
             std::cerr << "scorvane-report: cannot write the sheet "
                       << terminalText(*arguments->sheet) << ": " << *failure << "\n";
             exitStatus = 1;
