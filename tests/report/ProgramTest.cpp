@@ -72,6 +72,7 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
     windows.crlf = true;
     writeMatch(folder.path(), windows);
     writeFile(folder / "broken.csv", "Date,Result\n2026-12-15,W\n");
+    writeMatch(folder / "copy", windows, true); // the same match again: passed over
 
     const auto result = report({"--json", folder.path().string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -84,6 +85,7 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
         {"player_reason", "the name in the most match files: 4 of 4"},
         {"files", 4},
         {"skipped", 1},
+        {"copies", 1},
         {"skipped_folders", 0},
         {"modes",
          {{{"mode", "Alpha_Ranked"},
@@ -253,6 +255,7 @@ TEST(ReportProgram, CrLfSeasonInAFolderNamedOutsideTheAnsiCodePage) {
         {"player_reason", "the name in the most match files: 3 of 3"},
         {"files", 3},
         {"skipped", 1},
+        {"copies", 0},
         {"skipped_folders", 0},
         {"modes",
          {{{"mode", doubles},
@@ -629,12 +632,16 @@ TEST(ReportProgram, PlainTables) {
     writeMatch(folder.path(), duel("20261215T213000", "Alpha_Ranked", true, 925.0f), true);
     writeMatch(folder.path(), duel("20261216T100000", "Alpha_Ranked", false, 915.5f));
     writeMatch(folder.path(), duel("20261216T120000", "Beta", true, 1e6f));
+    // Copies of one match, renamed and in a folder of their own.
+    const auto copied = writeMatch(folder.path(), duel("20261216T120000", "Beta", true, 1e6f), true);
+    std::filesystem::rename(copied, copied.parent_path() / "copy of it.csv");
+    writeMatch(folder / "old", duel("20261216T100000", "Alpha_Ranked", false, 915.5f));
 
     const auto result = report({folder.path().string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out,
               "Player: Nova7 (the name in the most match files: 4 of 4)\n"
-              "4 match files read, 0 skipped\n"
+              "4 match files read, 0 skipped, 2 copies\n"
               "\n"
               "Game mode     Matches  Wins  Losses  Win rate  Best run  Streak  MMR first  "
               "MMR last  Change  MMR peak           Peak at  Score  Goals  Assists  Saves  Shots\n"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -54,35 +55,94 @@ std::string minutesLater(int minutes) {
     return text;
 }
 
-TEST(ReportLayouts, FlatDatedAndMixedFoldersGiveTheSameReport) {
+TEST(ReportLayouts, FlatDatedMixedAndCopiedFoldersGiveTheSameReport) {
     const std::vector<MatchRows> matches = {
         duel("20261215T203000", "Alpha_Ranked", true, 900.0f),
         duel("20261215T210000", "Beta", false, 500.0f),
         duel("20261216T093000", "Alpha_Ranked", true, 912.5f),
         duel("20261216T100000", "Rumble: <Beta>", true, 510.0f), // a mode with forbidden bytes
     };
-    for (const std::string layout : {"flat", "dated", "mixed"}) {
+    // A match is known by its contents: a copy under another name, in another folder or with
+    // Windows line ends counts once, and is counted as a copy.
+    const auto copyAll = [&](const std::filesystem::path& folder) {
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            auto copy = matches[i];
+            copy.crlf = i % 2;
+            auto bytes = matchFileBytes(copy);
+            if (i == 2) { // lines ending in a lone CR
+                std::replace(bytes.begin(), bytes.end(), '\n', '\r');
+            }
+            writeFile(folder / ("backup/" + std::to_string(i) + ".csv"), bytes);
+        }
+    };
+    const struct {
+        const char* layout;
+        std::size_t copies;
+    } kLayouts[] = {{"flat", 0}, {"dated", 0}, {"mixed", 0}, {"flat and copied", 4},
+                    {"dated and flat", 4}};
+    for (const auto& [layout, copies] : kLayouts) {
         SCOPED_TRACE(layout);
+        const std::string name = layout;
         TempDir folder;
         for (std::size_t i = 0; i < matches.size(); ++i) {
             writeMatch(folder.path(), matches[i],
-                       layout == "dated" || (layout == "mixed" && i % 2));
+                       name == "dated" || (name == "mixed" && i % 2));
+            if (name == "dated and flat") {
+                writeMatch(folder.path(), matches[i], true);
+            }
+        }
+        if (name == "flat and copied") {
+            std::filesystem::create_directories(folder / "backup");
+            copyAll(folder.path());
         }
         // What else lives in a save folder is left alone.
         writeFile(folder / "scorvane.log", "not a match\n");
         std::filesystem::create_directories(folder / "2026-12-15/old.csv");
 
-        EXPECT_EQ(report::findMatchFiles(folder.path()).matchFiles.size(), matches.size());
+        EXPECT_EQ(report::findMatchFiles(folder.path()).matchFiles.size(),
+                  matches.size() + copies);
         const auto report = reportOf(folder.path());
         EXPECT_EQ(report.files, matches.size());
+        EXPECT_EQ(report.copies, copies);
         EXPECT_EQ(report.skipped, 0u);
         EXPECT_EQ(report.player, "Nova7");
+        EXPECT_NE(report.why.find(std::to_string(matches.size()) + " of " +
+                                  std::to_string(matches.size())),
+                  std::string::npos)
+            << report.why;
         ASSERT_EQ(report.modes.size(), 3u);
         EXPECT_EQ(report.modes[0].mode, "Alpha_Ranked");
         EXPECT_EQ(report.modes[0].matches, 2);
         EXPECT_EQ(report.modes[1].mode, "Beta");
         EXPECT_EQ(report.modes[2].mode, "Rumble: <Beta>"); // from the contents, not the name
         ASSERT_EQ(report.days.size(), 2u);
+    }
+}
+
+TEST(ReportLayouts, FilesOfOneSecondDifferingInAnyCellAreTwoMatches) {
+    const auto first = duel("20261215T203000", "Alpha_Ranked", true, 900.0f);
+    const struct {
+        const char* what;
+        void (*change)(MatchRows&);
+    } kChanges[] = {
+        {"a rating", [](MatchRows& m) { m.players[0].mmr = 901.0f; }},
+        {"a name", [](MatchRows& m) { m.players[1].name = "Quill"; }},
+        {"a team", [](MatchRows& m) { m.players[1].team = 2; }},
+        {"the result", [](MatchRows& m) { m.winningTeam = 1; }},
+        {"the game mode", [](MatchRows& m) { m.mode = "Alpha"; }},
+        {"a row more", [](MatchRows& m) { m.players.push_back(player("Zed", 1)); }},
+        {"the rows' order", [](MatchRows& m) { std::swap(m.players[0], m.players[1]); }},
+    };
+    for (const auto& [what, change] : kChanges) {
+        SCOPED_TRACE(what);
+        TempDir folder;
+        auto second = first;
+        change(second);
+        writeFile(folder / "a.csv", matchFileBytes(first));
+        writeFile(folder / "b.csv", matchFileBytes(second));
+        const auto report = reportOf(folder.path());
+        EXPECT_EQ(report.files, 2u);
+        EXPECT_EQ(report.copies, 0u);
     }
 }
 

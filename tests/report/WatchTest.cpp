@@ -1,10 +1,15 @@
 #include "Watch.h"
+#include "WatchCommand.h"
 
 #include "MatchFiles.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,10 +24,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // A folder tree in memory with a clock that moves only when told. Every change moves the
-// time of the folder it happens in, as real file systems do, unless told otherwise.
-class FakeFiles final : public WatchSystem {
+// time of the folder it happens in, as real file systems do, unless told otherwise. With
+// notifying set it also tells of the changes in the folders it follows, as inotify does.
+class FakeFiles final : public WatchSystem, public report::FolderChanges {
 public:
-    FakeFiles() { folders[root] = tick(); }
+    explicit FakeFiles(fs::path rootFolder = "/season") : root(std::move(rootFolder)) {
+        folders[root] = tick();
+    }
 
     Clock::time_point now() override { return clock; }
     std::optional<fs::file_time_type> folderTime(const fs::path& folder) override {
@@ -59,6 +67,7 @@ public:
         }
         return FileStamp{found->second.bytes.size(), found->second.time};
     }
+    bool isFolder(const fs::path& path) override { return folders.contains(path); }
     std::optional<std::string> read(const fs::path& path, std::string& bytes) override {
         ++reads;
         const auto found = files.find(path);
@@ -68,15 +77,27 @@ public:
         bytes = found->second.bytes;
         return std::nullopt;
     }
+    report::FolderChanges* changes() override { return notifying ? this : nullptr; }
+
+    bool follow(const fs::path& folder) override {
+        if (refused.contains(folder)) {
+            return false;
+        }
+        followed.insert(folder);
+        return true;
+    }
+    void unfollow(const fs::path& folder) override { followed.erase(folder); }
+    void take(report::FolderChangeList& changes) override { changes = std::exchange(told, {}); }
 
     // Makes the folder and those above it that are missing.
     void makeFolder(const fs::path& folder) {
-        if (folders.contains(folder)) {
+        if (folders.contains(folder) || folder == folder.parent_path()) {
             return;
         }
         makeFolder(folder.parent_path());
         folders[folder] = tick();
         folders[folder.parent_path()] = tick();
+        tell(folder);
     }
     void write(const fs::path& path, const std::string& bytes, bool folderTimeMoves = true) {
         makeFolder(path.parent_path());
@@ -85,10 +106,22 @@ public:
         if (isNew && folderTimeMoves) {
             folders[path.parent_path()] = tick();
         }
+        tell(path);
     }
     void append(const fs::path& path, const std::string& bytes) {
         files[path].bytes += bytes;
         files[path].time = tick();
+        tell(path);
+    }
+    // A file moved or renamed keeps its time; the folders it leaves and enters change.
+    void move(const fs::path& from, const fs::path& to) {
+        makeFolder(to.parent_path());
+        files[to] = files[from];
+        files.erase(from);
+        folders[from.parent_path()] = tick();
+        folders[to.parent_path()] = tick();
+        tell(from);
+        tell(to);
     }
     void removeFolder(const fs::path& folder) {
         std::erase_if(folders, [&](const auto& entry) {
@@ -98,23 +131,33 @@ public:
             return entry.first.native().starts_with(folder.native());
         });
         folders[folder.parent_path()] = tick();
+        tell(folder);
     }
 
     struct File {
         std::string bytes;
         fs::file_time_type time;
     };
-    const fs::path root = "/season";
+    const fs::path root;
     Clock::time_point clock{};
     std::map<fs::path, fs::file_time_type> folders;
     std::map<fs::path, File> files;
     std::set<fs::path> unlistable;
+    bool notifying = false;
+    std::set<fs::path> followed;
+    std::set<fs::path> refused; // not followed: polled
+    report::FolderChangeList told;
     int folderTimes = 0;
     int lists = 0;
     int reads = 0;
 
 private:
     fs::file_time_type tick() { return fs::file_time_type(std::chrono::seconds(++time_)); }
+    void tell(const fs::path& path) {
+        if (notifying && followed.contains(path.parent_path())) {
+            told.paths.push_back(path);
+        }
+    }
     int time_ = 0;
 };
 
@@ -137,6 +180,12 @@ std::string matchBytes(const std::string& time) {
     return matchFileBytes(duel(time, "Duel", true, 700.0f));
 }
 
+// Lines ending in a lone CR, as the report reads them too.
+std::string loneCr(std::string bytes) {
+    std::replace(bytes.begin(), bytes.end(), '\n', '\r');
+    return bytes;
+}
+
 using Lines = std::vector<std::string>;
 
 TEST(FolderWatch, FirstPollTakesEveryFileInBothLayoutsInNameOrder) {
@@ -144,15 +193,17 @@ TEST(FolderWatch, FirstPollTakesEveryFileInBothLayoutsInNameOrder) {
     files.write("/season/20261215T200000_b.csv", matchBytes("20261215T200000"));
     files.write("/season/20261215T190000_a.csv", matchBytes("20261215T190000"));
     files.write("/season/2026-12-15/Duel/20261215T210000.CSV", matchBytes("20261215T210000"));
+    files.write("/season/20261215T220000_cr.csv", loneCr(matchBytes("20261215T220000")));
     files.write("/season/notes.txt", "not a .csv file");
     FolderWatch watch(files.root, files);
     Recorder events;
     watch.poll(events);
     EXPECT_EQ(events.take(), (Lines{"match /season/20261215T190000_a.csv 2",
                                     "match /season/20261215T200000_b.csv 2",
+                                    "match /season/20261215T220000_cr.csv 2",
                                     "match /season/2026-12-15/Duel/20261215T210000.CSV 2"}));
     EXPECT_EQ(watch.folderCount(), 3u);
-    EXPECT_EQ(watch.fileCount(), 3u);
+    EXPECT_EQ(watch.fileCount(), 4u);
 }
 
 TEST(FolderWatch, IdlePollsListNoFolderReadNoFileAndLookAtFewFolders) {
@@ -208,6 +259,109 @@ TEST(FolderWatch, IdlePollsListNoFolderReadNoFileAndLookAtFewFolders) {
     EXPECT_EQ(events.take(), Lines{"match /season/2026-11-01/Duel/20261101T230000.csv 2"});
 }
 
+TEST(FolderWatch, WhereTheSystemTellsOfChangesIdlePollsLookAtNothing) {
+    FakeFiles files;
+    files.notifying = true;
+    files.refused.insert("/season/share"); // a folder the system cannot follow is polled
+    for (int i = 0; i < 500; ++i) { // one big flat folder
+        const auto time = "20261101T1" + std::to_string(10000 + i / 60 * 100 + i % 60);
+        files.write("/season/" + time + ".csv", matchBytes(time));
+    }
+    files.write("/season/share/20261102T100000.csv", matchBytes("20261102T100000"));
+    FolderWatch watch(files.root, files);
+    Recorder events;
+    watch.poll(events);
+    EXPECT_EQ(events.take().size(), 501u);
+    EXPECT_EQ(files.followed, (std::set<fs::path>{"/season"}));
+    files.clock += FolderWatch::kSettleTime; // past the first listing's settling
+    watch.poll(events);
+    files.folderTimes = 0;
+    files.lists = 0;
+    files.reads = 0;
+    for (int i = 0; i < 240; ++i) { // two minutes
+        files.clock += 500ms;
+        watch.poll(events);
+    }
+    EXPECT_EQ(events.take(), Lines{});
+    EXPECT_EQ(files.reads, 0);
+    EXPECT_EQ(files.lists, 2) << "the polled folder at each sweep, and no other";
+    EXPECT_LT(files.folderTimes, 240 * 3);
+
+    // A new match: read alone, no folder listed, at the next poll.
+    files.lists = 0;
+    files.folderTimes = 0;
+    files.write("/season/20261215T200000.csv", matchBytes("20261215T200000"));
+    files.write("/season/2026-12-15/Duel/20261215T210000.csv", matchBytes("20261215T210000"));
+    files.write("/season/notes.txt", "not a .csv file");
+    watch.poll(events);
+    EXPECT_EQ(events.take(), (Lines{"match /season/2026-12-15/Duel/20261215T210000.csv 2",
+                                    "match /season/20261215T200000.csv 2"}));
+    EXPECT_EQ(files.reads, 2);
+    EXPECT_EQ(files.lists, 2) << "the new folders alone";
+    EXPECT_TRUE(files.followed.contains("/season/2026-12-15/Duel"));
+
+    // Gone, renamed and moved: forgotten, and taken again under the new name.
+    files.move("/season/20261215T200000.csv", "/season/2026-12-15/Duel/renamed.csv");
+    files.removeFolder("/season/2026-12-15/Duel");
+    watch.poll(events);
+    EXPECT_EQ(events.take(), Lines{});
+    EXPECT_FALSE(files.followed.contains("/season/2026-12-15/Duel"));
+    EXPECT_EQ(watch.fileCount(), 501u);
+
+    // When the system drops changes, every followed folder is listed again, and nothing read
+    // before is read again unless it changed.
+    files.reads = 0;
+    files.lists = 0;
+    files.notifying = false;
+    files.write("/season/20261215T220000.csv", matchBytes("20261215T220000"));
+    files.notifying = true;
+    files.told.lost = true;
+    watch.poll(events);
+    EXPECT_EQ(events.take(), Lines{"match /season/20261215T220000.csv 2"});
+    EXPECT_EQ(files.reads, 1);
+    EXPECT_EQ(files.lists, 2);
+}
+
+TEST(FolderWatch, AFileThatChangesAfterItWasReadIsReadAgain) {
+    const auto whole = matchBytes("20261215T200000");
+    const auto header = whole.substr(0, whole.find('\n') + 1);
+    const auto rows = whole.substr(header.size());
+    const auto novaRow = rows.substr(0, rows.find('\n') + 1);
+    const auto rivalRow = rows.substr(novaRow.size());
+    for (const bool notifying : {false, true}) {
+        SCOPED_TRACE(notifying ? "told of changes" : "polled");
+        FakeFiles files;
+        files.notifying = notifying;
+        FolderWatch watch(files.root, files);
+        Recorder events;
+        watch.poll(events);
+        const fs::path path = "/season/20261215T200000_Duel_WIN_1-0.csv";
+        files.write(path, header + rivalRow); // whole, without the player's row
+        watch.poll(events);
+        EXPECT_EQ(events.take(), Lines{"match " + path.string() + " 1"});
+        files.clock += 5s;
+        watch.poll(events);
+        files.append(path, novaRow);
+        watch.poll(events);
+        EXPECT_EQ(events.take(), Lines{"match " + path.string() + " 2"});
+        for (int i = 0; i < 20; ++i) {
+            files.clock += 500ms;
+            watch.poll(events);
+        }
+        EXPECT_EQ(events.take(), Lines{});
+
+        // Long after it was read, a change shows at the latest at the next sweep.
+        files.clock += FolderWatch::kFollowReadFilesFor;
+        watch.poll(events);
+        files.write(path, whole);
+        for (int i = 0; i < 130 && events.seen.empty(); ++i) {
+            files.clock += 500ms;
+            watch.poll(events);
+        }
+        EXPECT_EQ(events.take(), Lines{"match " + path.string() + " 2"});
+    }
+}
+
 TEST(FolderWatch, FileStillBeingWrittenIsTakenOnceWhenWhole) {
     const auto whole = matchBytes("20261215T200000");
     const auto header = whole.substr(0, whole.find('\n') + 1);
@@ -221,6 +375,7 @@ TEST(FolderWatch, FileStillBeingWrittenIsTakenOnceWhenWhole) {
         {"header without its line end", header.substr(0, header.size() - 1)},
         {"a row cut short", cutInRow},
         {"the last line end missing", whole.substr(0, whole.size() - 1)},
+        {"lone CR line ends, the last missing", loneCr(whole.substr(0, whole.size() - 1))},
         {"inside a quoted name", header + "20261215T200000,Duel,0,\"Nova, the"},
     };
     for (const auto& part : kParts) {
@@ -339,6 +494,106 @@ TEST(FolderWatch, ForgetsFoldersThatGoAndTakesThemAnewWhenTheyComeBack) {
     files.write("/season/2026-12-15/Duel/a.csv", matchBytes("20261215T190000"));
     watch.poll(events);
     EXPECT_EQ(events.take(), Lines{"match /season/2026-12-15/Duel/a.csv 2"});
+}
+
+// The session counts a match once, whatever becomes of its file, and reads a file again when
+// it changes.
+TEST(LiveSession, CountsEachMatchOnceWhateverItsFilesAreNamed) {
+    const auto win = duel("20261215T200000", "Duel", true, 700.0f);
+    const auto bytes = matchFileBytes(win);
+    const auto header = bytes.substr(0, bytes.find('\n') + 1);
+    const auto novaRow = bytes.substr(header.size(), bytes.find('\n', header.size()) + 1 -
+                                                          header.size());
+    const auto rivalRow = bytes.substr(header.size() + novaRow.size());
+    auto windows = win;
+    windows.crlf = true;
+    auto otherRival = win;
+    otherRival.players[1].name = "Quill";
+    const std::string file = "20261215T200000_Duel_WIN_1-0.csv";
+
+    using Change = std::function<void(FakeFiles&, const fs::path&)>;
+    const auto append = [&](std::string more) -> Change {
+        return [&file, more](FakeFiles& files, const fs::path& root) {
+            files.append(root / file, more);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::string first; // the file as first read
+        Change change;
+        std::size_t lines;
+        std::string lastLine;
+    };
+    const Case cases[] = {
+        {"moved out and back", bytes,
+         [&](FakeFiles& files, const fs::path& root) {
+             files.move(root / file, "/elsewhere" / fs::path(file));
+         },
+         1, "session 1-0"},
+        {"renamed", bytes,
+         [&](FakeFiles& files, const fs::path& root) {
+             files.move(root / file, root / "renamed.csv");
+         },
+         1, "session 1-0"},
+        {"moved into a subfolder", bytes,
+         [&](FakeFiles& files, const fs::path& root) {
+             files.move(root / file, root / "2026-12-15/Duel" / file);
+         },
+         1, "session 1-0"},
+        {"copied with Windows line ends", bytes,
+         [&](FakeFiles& files, const fs::path& root) {
+             files.write(root / "copy.csv", matchFileBytes(windows));
+         },
+         1, "session 1-0"},
+        {"written again as it was", bytes,
+         [&](FakeFiles& files, const fs::path& root) { files.write(root / file, bytes); }, 1,
+         "session 1-0"},
+        {"another match of that second", bytes,
+         [&](FakeFiles& files, const fs::path& root) {
+             files.write(root / "other.csv", matchFileBytes(otherRival));
+         },
+         2, "session 2-0"},
+        // Written in pieces: counted once, when the player's row is there.
+        {"the player's row written last", header + rivalRow, append(novaRow), 1, "session 1-0"},
+        {"the player's row written first", header + novaRow, append(rivalRow), 1,
+         "session 1-0"},
+    };
+    for (const bool notifying : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (notifying ? ", told of changes" : ", polled"));
+            TempDir folder; // the session checks that its folder is one
+            FakeFiles files(folder.path());
+            files.notifying = notifying;
+            std::ostringstream out;
+            std::ostringstream err;
+            report::LiveSession live({"Nova7", report::parseMatchTime("20261215T190000"),
+                                      std::nullopt, false, folder.path()},
+                                     files, out, err);
+            ASSERT_EQ(live.start(), std::nullopt) << err.str();
+            const auto pollFor = [&](std::chrono::seconds time) {
+                for (auto end = files.clock + time; files.clock < end;) {
+                    files.clock += 500ms;
+                    live.poll();
+                }
+            };
+            files.write(folder.path() / file, c.first);
+            pollFor(2s);
+            c.change(files, folder.path());
+            pollFor(2s);
+            if (std::string(c.what) == "moved out and back") {
+                files.move("/elsewhere" / fs::path(file), folder.path() / file);
+                pollFor(2s);
+            }
+            pollFor(FolderWatch::kSweepEvery); // nothing more comes
+            std::vector<std::string> lines;
+            std::istringstream in(out.str());
+            for (std::string line; std::getline(in, line);) {
+                lines.push_back(line);
+            }
+            ASSERT_EQ(lines.size(), c.lines) << out.str();
+            EXPECT_NE(lines.back().find(c.lastLine), std::string::npos) << lines.back();
+        }
+    }
 }
 
 } // namespace

@@ -24,6 +24,7 @@ void CsvReader::start(std::string_view bytes) {
     at_ = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     record_ = 0;
     blank_ = false;
+    lineEnded_ = false;
     spans_.clear();
     unescaped_.clear();
     error_.reset();
@@ -33,6 +34,7 @@ bool CsvReader::next() {
     spans_.clear();
     unescaped_.clear();
     blank_ = false;
+    lineEnded_ = false;
     if (error_ || at_ >= input_.size()) {
         return false;
     }
@@ -61,6 +63,7 @@ bool CsvReader::next() {
         }
         if (c == '\r' || c == '\n') {
             blank_ = at_ == recordStart;
+            lineEnded_ = true;
             ++at_;
             if (c == '\r' && at_ < input_.size() && input_[at_] == '\n') {
                 ++at_;

@@ -35,6 +35,9 @@ public:
     }
     // The record's line held no byte at all (a line of "" is not blank).
     bool blank() const { return blank_; }
+    // The record ended in a line end (LF, CR LF or a lone CR), not at the end of the input: a
+    // writer that stops there has finished it.
+    bool lineEnded() const { return lineEnded_; }
     // The current record's number from 1, blank lines counted.
     std::size_t record() const { return record_; }
     // Why the input was given up on, or nothing.
@@ -55,6 +58,7 @@ private:
     std::size_t at_ = 0;
     std::size_t record_ = 0;
     bool blank_ = false;
+    bool lineEnded_ = false;
     std::vector<Span> spans_;
     // Quoted fields with doubled quotes, written out without them.
     std::string unescaped_;

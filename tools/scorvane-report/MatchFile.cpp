@@ -94,6 +94,30 @@ std::optional<MatchTime> parseMatchTime(std::string_view text) {
     return value;
 }
 
+void matchIdentity(const MatchFileParser& parsed, std::string& identity) {
+    identity.clear();
+    const auto number = [&identity](auto value) {
+        identity.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    // Each text with its length first, so that no two different matches run together alike.
+    const auto text = [&](std::string_view value) {
+        number(static_cast<std::uint32_t>(value.size()));
+        identity += value;
+    };
+    number(parsed.time());
+    text(parsed.mode());
+    for (const auto& line : parsed.players()) {
+        const auto& stats = line.stats;
+        text(parsed.name(line));
+        for (const auto count : {stats.team, stats.score, stats.goals, stats.assists, stats.saves,
+                                 stats.shots, stats.damage, stats.mvp, stats.teamScore}) {
+            number(count);
+        }
+        number(static_cast<std::uint8_t>(stats.win));
+        text(parsed.ratingText(line));
+    }
+}
+
 std::string_view unprefixed(std::string_view cell) {
     if (cell.size() >= 2 && cell[0] == '\'' &&
         std::string_view("=+-@\t\r\n").find(cell[1]) != std::string_view::npos) {
@@ -110,16 +134,20 @@ std::optional<std::string> MatchFileParser::parse(std::string_view bytes) {
     ratings_.clear();
     players_.clear();
     firstPlayerRow_ = 0;
+    lastLineEnded_ = false;
+    foreign_ = false;
 
     csv_.start(bytes);
     bool header = false;
     while (csv_.next()) {
+        lastLineEnded_ = csv_.lineEnded();
         // Blank lines carry nothing; an editor may leave one at the end.
         if (csv_.blank()) {
             continue;
         }
         if (!header) {
             if (!isHeader()) {
+                foreign_ = csv_.lineEnded();
                 return "not a match file: the first line is not the match file header";
             }
             header = true;

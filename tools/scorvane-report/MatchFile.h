@@ -49,6 +49,13 @@ std::optional<MatchTime> parseMatchTime(std::string_view text);
 // LF so spreadsheets do not run it, and that one ' comes off again here.
 std::string_view unprefixed(std::string_view cell);
 
+class MatchFileParser;
+
+// What makes a match the one it is, whatever its file is named or wherever it lies: its time
+// stamp and game mode and every row, each cell as read, in a form two files of one match
+// share byte for byte (whatever their line ends). Replaces what identity held.
+void matchIdentity(const MatchFileParser& parsed, std::string& identity);
+
 // Reads match files as the plug-in writes them. One parser serves any number of files and
 // keeps its buffers between them, so a season of small files costs no allocations per row.
 class MatchFileParser {
@@ -63,6 +70,12 @@ public:
 
     MatchTime time() const { return time_; }
     std::string_view mode() const { return mode_; }
+    // The last line read ended in a line end, as CsvReader reads line ends: a writer that
+    // stops there has finished its last row.
+    bool lastLineEnded() const { return lastLineEnded_; }
+    // After a refusal: the first line is whole and is not the header, which no later write
+    // to the file can mend.
+    bool foreign() const { return foreign_; }
     const std::vector<PlayerLine>& players() const { return players_; }
     std::string_view name(const PlayerLine& line) const {
         return std::string_view(names_).substr(line.nameOffset, line.nameLength);
@@ -79,6 +92,8 @@ private:
     CsvReader csv_;
     std::size_t firstPlayerRow_ = 0;
 
+    bool lastLineEnded_ = false;
+    bool foreign_ = false;
     MatchTime time_ = 0;
     std::string timeText_;
     std::string mode_;

@@ -201,6 +201,9 @@ std::string filesLine(const Report& report) {
     std::string text = std::to_string(report.files) + " match file" +
                        (report.files == 1 ? "" : "s") + " read, " + std::to_string(report.skipped) +
                        " skipped";
+    if (report.copies > 0) {
+        text += ", " + std::to_string(report.copies) + (report.copies == 1 ? " copy" : " copies");
+    }
     if (report.skippedFolders > 0) {
         text += ", " + std::to_string(report.skippedFolders) + " folder" +
                 (report.skippedFolders == 1 ? "" : "s") + " not readable";
@@ -485,6 +488,7 @@ std::string renderJson(const Report& report) {
     out["player_reason"] = report.why;
     out["files"] = report.files;
     out["skipped"] = report.skipped;
+    out["copies"] = report.copies;
     out["skipped_folders"] = report.skippedFolders;
     out["modes"] = nlohmann::ordered_json::array();
     for (const auto& mode : report.modes) {

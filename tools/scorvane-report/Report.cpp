@@ -222,6 +222,7 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
     Report report;
     report.files = files.size();
     report.skipped = season.skipped().size();
+    report.copies = season.copies();
     report.since = options.since;
 
     constexpr auto kNobody = std::numeric_limits<std::uint32_t>::max();

@@ -3,6 +3,7 @@
 #include "Platform.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace scorvane::report {
 
@@ -20,10 +21,23 @@ bool Season::add(const std::filesystem::path& path, std::string_view bytes) {
         skipped_.push_back({path, std::move(*reason)});
         return false;
     }
+    matchIdentity(parser_, identity_);
+    const auto hash = std::hash<std::string_view>{}(identity_);
+    const auto [first, last] = byIdentity_.equal_range(hash);
+    if (std::any_of(first, last, [this](const auto& entry) {
+            return identity(files_[entry.second]) == identity_;
+        })) {
+        ++copies_;
+        return true;
+    }
     const auto fileId = static_cast<std::uint32_t>(files_.size());
+    byIdentity_.emplace(hash, fileId);
     files_.push_back({path, parser_.time(), modes_.id(parser_.mode()),
                       static_cast<std::uint32_t>(rows_.size()),
-                      static_cast<std::uint32_t>(parser_.players().size())});
+                      static_cast<std::uint32_t>(parser_.players().size()),
+                      static_cast<std::uint32_t>(identities_.size()),
+                      static_cast<std::uint32_t>(identity_.size())});
+    identities_ += identity_;
     for (const auto& line : parser_.players()) {
         const auto rating = parser_.ratingText(line);
         rows_.push_back({fileId, names_.id(parser_.name(line)),

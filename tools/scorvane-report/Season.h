@@ -24,6 +24,8 @@ struct SeasonFile {
     std::uint32_t mode = 0;
     std::uint32_t firstRow = 0;
     std::uint32_t rowCount = 0;
+    std::uint32_t identityOffset = 0;
+    std::uint32_t identityLength = 0;
 };
 
 struct SeasonRow {
@@ -34,8 +36,10 @@ struct SeasonRow {
     PlayerStats stats;
 };
 
-// Every match file read so far, every row of every player in them, and the files that were
-// not match files. Names and game modes are stored once each and rows refer to them by number.
+// Every match read so far, every row of every player in them, and the files that were not
+// match files. A match is kept once, from the first file that holds it: a file with the same
+// match as an earlier one (see matchIdentity) counts as a copy. Names and game modes are
+// stored once each and rows refer to them by number.
 class Season {
 public:
     // Files past this size are not match files, whose rows number in the tens.
@@ -48,6 +52,11 @@ public:
     const std::vector<SeasonFile>& files() const { return files_; }
     const std::vector<SeasonRow>& rows() const { return rows_; }
     const std::vector<SkippedFile>& skipped() const { return skipped_; }
+    // Match files passed over because an earlier file holds the same match.
+    std::size_t copies() const { return copies_; }
+    std::string_view identity(const SeasonFile& file) const {
+        return std::string_view(identities_).substr(file.identityOffset, file.identityLength);
+    }
     std::size_t nameCount() const { return names_.texts.size(); }
     std::size_t modeCount() const { return modes_.texts.size(); }
     std::string_view name(std::uint32_t id) const { return names_.texts[id]; }
@@ -69,6 +78,10 @@ private:
     Table names_;
     Table modes_;
     std::string ratingTexts_;
+    std::string identity_;
+    std::string identities_;
+    std::unordered_multimap<std::size_t, std::uint32_t> byIdentity_; // its hash to the file
+    std::size_t copies_ = 0;
     std::vector<SeasonFile> files_;
     std::vector<SeasonRow> rows_;
     std::vector<SkippedFile> skipped_;

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <bit>
+#include <cstdint>
 #include <tuple>
 
 namespace scorvane::report {
@@ -34,6 +36,55 @@ bool Session::add(const SessionMatch& match) {
     mode.results.insert(std::upper_bound(mode.results.begin(), mode.results.end(), result, earlier),
                         result);
     return true;
+}
+
+bool Session::take(const std::string& file, const std::string& identity,
+                   const std::optional<SessionMatch>& match) {
+    std::optional<SessionMatch> replaced;
+    if (const auto before = identityOfFile_.find(file); before != identityOfFile_.end()) {
+        if (before->second == identity) {
+            return false; // written again as it was
+        }
+        const auto held = held_.find(before->second);
+        if (--held->second.files == 0) {
+            replaced = held->second.match;
+            remove(held->second.match);
+            held_.erase(held);
+        }
+        identityOfFile_.erase(before);
+    }
+    if (!match || match->time < start_) {
+        if (match) {
+            add(*match); // it may tell the rating the session started from
+        }
+        return false;
+    }
+    const auto [held, isNew] = held_.try_emplace(identity, Held{*match, 0});
+    ++held->second.files;
+    identityOfFile_.emplace(file, identity);
+    if (!isNew) {
+        return false; // a copy of a match in already
+    }
+    add(*match);
+    // A file that gained a row after it was read: the player's own result is the same.
+    const auto sameResult = [](const SessionMatch& a, const SessionMatch& b) {
+        const auto& x = a.stats;
+        const auto& y = b.stats;
+        return a.time == b.time && a.mode == b.mode &&
+               std::tie(x.team, x.score, x.goals, x.assists, x.saves, x.shots, x.damage, x.mvp,
+                        x.teamScore, x.win) == std::tie(y.team, y.score, y.goals, y.assists,
+                                                        y.saves, y.shots, y.damage, y.mvp,
+                                                        y.teamScore, y.win) &&
+               std::bit_cast<std::uint64_t>(x.mmr) == std::bit_cast<std::uint64_t>(y.mmr);
+    };
+    return !replaced || !sameResult(*replaced, *match);
+}
+
+void Session::remove(const SessionMatch& match) {
+    auto& results = modes_[match.mode].results;
+    std::erase_if(results, [&](const Result& result) {
+        return result.time == match.time && result.file == match.file;
+    });
 }
 
 ModeSession Session::summarize(const std::string& name, const Mode& mode) const {

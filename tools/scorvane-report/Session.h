@@ -48,6 +48,13 @@ public:
     // True when the match falls in the session.
     bool add(const SessionMatch& match);
 
+    // Takes what a file reads as now: identity tells the match it holds (see matchIdentity),
+    // match the player's part in it, when the player played. A match counts once however many
+    // files hold it, and a file read again replaces what it read as before. True when a match
+    // came into the session that changes what it shows, so that it is worth a line.
+    bool take(const std::string& file, const std::string& identity,
+              const std::optional<SessionMatch>& match);
+
     MatchTime start() const { return start_; }
     SessionSummary summary() const;
 
@@ -63,10 +70,19 @@ private:
         std::vector<Result> results;  // in the session, by stamp then file
     };
 
+    struct Held {
+        SessionMatch match;
+        std::size_t files = 0;
+    };
+
     ModeSession summarize(const std::string& name, const Mode& mode) const;
+    void remove(const SessionMatch& match);
 
     MatchTime start_;
     std::map<std::string, Mode> modes_;
+    // The session's matches by identity, and the files that hold each.
+    std::map<std::string, Held> held_;
+    std::map<std::string, std::string> identityOfFile_;
 };
 
 // As the session's lines and overlay show them: W3, L2, or - before the first match; a rating

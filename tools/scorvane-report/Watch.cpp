@@ -53,6 +53,11 @@ std::optional<FileStamp> SystemFiles::stamp(const std::filesystem::path& file) {
     return stamp;
 }
 
+bool SystemFiles::isFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(std::filesystem::symlink_status(path, error));
+}
+
 std::optional<std::string> SystemFiles::read(const std::filesystem::path& file,
                                              std::string& bytes) {
     return readMatchFile(file, bytes);
@@ -77,22 +82,30 @@ void FolderWatch::poll(WatchEvents& events) {
     }
     if (folders_.empty()) {
         relist(root_, events);
+        started_ = true;
     } else {
-        // Listing adds and removes folders: first find those to list, then list them.
+        if (auto* changes = system_.changes()) {
+            takeChanges(*changes, events);
+        }
+        // The folders the system does not tell of. Listing adds and removes folders: first
+        // find those to list, then list them.
         std::vector<std::filesystem::path> changed;
         const auto check = [&](const std::filesystem::path& path, const Folder& folder) {
-            if (sweep || system_.folderTime(path) != folder.time) {
+            if (!folder.followed && system_.folderTime(path) != folder.time) {
                 changed.push_back(path);
             }
         };
         if (sweep) {
             for (const auto& [path, folder] : folders_) {
-                changed.push_back(path);
+                if (!folder.followed) {
+                    changed.push_back(path);
+                }
             }
         } else {
             for (auto at = settling_.begin(); at != settling_.end();) {
                 const auto found = folders_.find(*at);
-                if (found == folders_.end() || now - found->second.changedAt >= kSettleTime) {
+                if (found == folders_.end() || found->second.followed ||
+                    now - found->second.changedAt >= kSettleTime) {
                     at = settling_.erase(at);
                 } else {
                     changed.push_back(*at++);
@@ -120,7 +133,7 @@ void FolderWatch::poll(WatchEvents& events) {
         }
         for (const auto& path : changed) {
             if (folders_.contains(path)) { // else its parent went, and it with it
-                relist(path, events);
+                relist(path, events, sweep);
             }
         }
     }
@@ -130,14 +143,92 @@ void FolderWatch::poll(WatchEvents& events) {
         ++at; // look() may drop the entry
         look(file, system_.stamp(file), events);
     }
+    for (auto at = readLately_.begin(); at != readLately_.end();) {
+        const auto file = at->first;
+        const auto stamp = now - at->second < kFollowReadFilesFor ? system_.stamp(file)
+                                                                   : std::nullopt;
+        if (!stamp) {
+            at = readLately_.erase(at); // old enough, or gone: the folder's listing tells
+            continue;
+        }
+        ++at; // look() may read the file again and note it anew
+        look(file, stamp, events);
+    }
 }
 
-void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events) {
+void FolderWatch::takeChanges(FolderChanges& changes, WatchEvents& events) {
+    FolderChangeList list;
+    changes.take(list);
+    if (list.lost) {
+        // The system dropped some: every followed folder is listed again, and followed again
+        // where it still can be.
+        std::vector<std::filesystem::path> followed;
+        for (auto& [path, folder] : folders_) {
+            if (folder.followed) {
+                folder.followed = false;
+                followed.push_back(path);
+            }
+        }
+        for (const auto& path : followed) {
+            if (folders_.contains(path)) {
+                relist(path, events, true);
+            }
+        }
+    }
+    // A folder before what is in it.
+    std::sort(list.paths.begin(), list.paths.end());
+    list.paths.erase(std::unique(list.paths.begin(), list.paths.end()), list.paths.end());
+    for (const auto& path : list.paths) {
+        changed(path, events);
+    }
+}
+
+void FolderWatch::changed(const std::filesystem::path& path, WatchEvents& events) {
+    if (folders_.contains(path)) {
+        if (!system_.isFolder(path)) { // gone, or renamed
+            forget(path);
+            if (const auto parent = folders_.find(path.parent_path()); parent != folders_.end()) {
+                parent->second.subfolders.erase(path.filename());
+            }
+        }
+        return;
+    }
+    const auto parent = folders_.find(path.parent_path());
+    if (parent == folders_.end() || !parent->second.followed) {
+        return; // in a folder not listed yet, whose listing will find it, or in a polled one
+    }
+    auto& folder = parent->second;
+    if (system_.isFolder(path)) {
+        folder.subfolders.insert(path.filename());
+        relist(path, events);
+        return;
+    }
+    if (!isMatchFileName(path)) {
+        return;
+    }
+    const auto stamp = system_.stamp(path);
+    if (!stamp) { // gone, or renamed
+        folder.files.erase(path.filename());
+        pending_.erase(path);
+        return;
+    }
+    folder.files.try_emplace(path.filename());
+    look(path, stamp, events);
+}
+
+void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events,
+                         bool lookAtKnown) {
     auto& folder = folders_[path];
+    if (auto* changes = system_.changes(); changes != nullptr && !folder.followed) {
+        // Before the listing, so that nothing written meanwhile goes untold.
+        folder.followed = changes->follow(path);
+    }
     const auto time = system_.folderTime(path);
     if (time != folder.time) {
         folder.changedAt = system_.now();
-        settling_.insert(path);
+        if (!folder.followed) {
+            settling_.insert(path);
+        }
         hotStale_ = true;
     }
     folder.time = time;
@@ -153,9 +244,9 @@ void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events)
     folder.unlisted = false;
 
     // Listings come in path order, so a folder of match files arrives in stamp order.
-    std::set<std::filesystem::path> files;
+    decltype(folder.files) files;
     std::set<std::filesystem::path> subfolders;
-    std::vector<std::filesystem::path> newFiles;
+    std::vector<std::filesystem::path> toLook;
     std::vector<std::filesystem::path> newFolders;
     for (const auto& sub : listing.folders) {
         if (!folder.subfolders.contains(sub.filename())) {
@@ -164,17 +255,24 @@ void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events)
         subfolders.insert(sub.filename());
     }
     for (const auto& file : listing.matchFiles) {
-        if (!folder.files.contains(file.filename())) {
-            newFiles.push_back(file);
+        auto name = file.filename();
+        const auto known = folder.files.find(name);
+        if (known == folder.files.end()) {
+            toLook.push_back(file);
+            files.emplace_hint(files.end(), std::move(name), std::nullopt);
+        } else {
+            if (lookAtKnown && known->second) {
+                toLook.push_back(file);
+            }
+            files.emplace_hint(files.end(), std::move(name), known->second);
         }
-        files.insert(file.filename());
     }
     for (const auto& gone : folder.subfolders) {
         if (!subfolders.contains(gone)) {
             forget(path / gone);
         }
     }
-    for (const auto& gone : folder.files) {
+    for (const auto& [gone, stamp] : folder.files) {
         if (!files.contains(gone)) {
             pending_.erase(path / gone);
         }
@@ -182,7 +280,7 @@ void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events)
     folder.files = std::move(files);
     folder.subfolders = std::move(subfolders);
 
-    for (const auto& file : newFiles) {
+    for (const auto& file : toLook) {
         look(file, system_.stamp(file), events);
     }
     for (const auto& sub : newFolders) {
@@ -214,8 +312,11 @@ void FolderWatch::forget(const std::filesystem::path& path) {
         return;
     }
     const auto subfolders = std::move(found->second.subfolders);
-    for (const auto& file : found->second.files) {
+    for (const auto& [file, stamp] : found->second.files) {
         pending_.erase(path / file);
+    }
+    if (found->second.followed) {
+        system_.changes()->unfollow(path);
     }
     folders_.erase(found);
     settling_.erase(path);
@@ -228,6 +329,19 @@ void FolderWatch::forget(const std::filesystem::path& path) {
 void FolderWatch::look(const std::filesystem::path& file, std::optional<FileStamp> stamp,
                        WatchEvents& events) {
     const auto now = system_.now();
+    // Where the file's stamp is noted when it is read whole or given up on.
+    std::optional<FileStamp>* settled = nullptr;
+    bool followed = false;
+    if (const auto folder = folders_.find(file.parent_path()); folder != folders_.end()) {
+        followed = folder->second.followed;
+        if (const auto known = folder->second.files.find(file.filename());
+            known != folder->second.files.end()) {
+            settled = &known->second;
+        }
+    }
+    if (stamp && settled != nullptr && *settled == stamp) {
+        return; // not changed since
+    }
     auto found = pending_.find(file);
     if (!stamp) {
         // Gone again, which the next listing of its folder tells, or not a file one can read.
@@ -239,9 +353,15 @@ void FolderWatch::look(const std::filesystem::path& file, std::optional<FileStam
         }
         return;
     }
+    const auto settle = [&] {
+        pending_.erase(file);
+        if (settled != nullptr) {
+            *settled = stamp;
+        }
+    };
     const auto giveUp = [&](const std::string& reason) {
         events.skipped(file, reason);
-        pending_.erase(file);
+        settle();
     };
     if (stamp->size > Season::kLargestFile) {
         giveUp("too large for a match file");
@@ -253,27 +373,23 @@ void FolderWatch::look(const std::filesystem::path& file, std::optional<FileStam
         notWhole = found->second.reason; // unchanged since the last look
     } else if (auto error = system_.read(file, bytes_)) {
         notWhole = std::move(error);
-    } else {
-        const std::string_view bytes = bytes_;
-        // A first line that is whole and not the header is a file of another kind: no later
-        // write can mend it, so it is given up on at once.
-        if (const auto lineEnd = bytes.find('\n'); lineEnd != std::string_view::npos) {
-            if (parser_.parse(bytes.substr(0, lineEnd + 1))) {
-                giveUp(*parser_.parse(bytes));
-                return;
-            }
-        }
-        notWhole = parser_.parse(bytes);
-        if (!notWhole && parser_.players().empty()) {
-            notWhole = "only the header, no player rows";
-        } else if (!notWhole && bytes.back() != '\n') {
-            notWhole = "the last line has no line end";
-        }
-        if (!notWhole) {
-            pending_.erase(file);
-            events.match(file, bytes, parser_);
+    } else if (auto reason = parser_.parse(bytes_)) {
+        if (parser_.foreign()) {
+            giveUp(*reason);
             return;
         }
+        notWhole = std::move(reason);
+    } else if (parser_.players().empty()) {
+        notWhole = "only the header, no player rows";
+    } else if (!parser_.lastLineEnded()) {
+        notWhole = "the last line has no line end";
+    } else {
+        settle();
+        if (!followed && started_) { // the files there at start are old
+            readLately_[file] = now;
+        }
+        events.match(file, bytes_, parser_);
+        return;
     }
 
     if (found == pending_.end()) {

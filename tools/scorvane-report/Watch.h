@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderChanges.h"
 #include "FolderWalk.h"
 #include "MatchFile.h"
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,9 +40,13 @@ public:
     virtual std::optional<std::string> list(const std::filesystem::path& folder,
                                             FolderListing& listing) = 0;
     virtual std::optional<FileStamp> stamp(const std::filesystem::path& file) = 0;
+    // A folder, not a link to one.
+    virtual bool isFolder(const std::filesystem::path& path) = 0;
     // Nothing when the whole file is in bytes, else why not.
     virtual std::optional<std::string> read(const std::filesystem::path& file,
                                             std::string& bytes) = 0;
+    // The system's change notification, or nothing where there is none: every folder is polled.
+    virtual FolderChanges* changes() { return nullptr; }
 };
 
 // The real folders and the steady clock.
@@ -52,7 +58,12 @@ public:
     std::optional<std::string> list(const std::filesystem::path& folder,
                                     FolderListing& listing) override;
     std::optional<FileStamp> stamp(const std::filesystem::path& file) override;
+    bool isFolder(const std::filesystem::path& path) override;
     std::optional<std::string> read(const std::filesystem::path& file, std::string& bytes) override;
+    FolderChanges* changes() override { return changes_.get(); }
+
+private:
+    std::unique_ptr<FolderChanges> changes_ = systemFolderChanges();
 };
 
 // What one poll found: each file once, when it reads as a whole match file or when it is given
@@ -68,11 +79,13 @@ public:
 };
 
 // Finds the .csv files below a folder as they appear, in either layout the plug-in writes.
-// The first poll lists the whole tree; later ones list again only the folders whose own time
-// moved, and read no file twice. The plug-in writes into the folders changed last, so those
-// are looked at every poll and the others a slice at a time. A file the plug-in is still
-// writing is looked at again at each poll until it reads whole, or given up on when it still
-// does not some seconds after it was first seen.
+// The first poll lists the whole tree. Where the system tells of changes, each later poll
+// looks at just the entries it names, however many files a folder holds. Elsewhere later
+// polls list again only the folders whose own time moved: the plug-in writes into the folders
+// changed last, so those are looked at every poll and the others a slice at a time. A file
+// the plug-in is still writing is looked at again at each poll until it reads whole, or given
+// up on when it still does not some seconds after it was first seen. A file that changes
+// after it was read is read again.
 class FolderWatch {
 public:
     static constexpr auto kGiveUpAfter = std::chrono::seconds(10);
@@ -85,6 +98,9 @@ public:
     // every this many polls.
     static constexpr std::size_t kHotFolders = 8;
     static constexpr std::size_t kColdPolls = 10;
+    // In a polled folder a file read is looked at every poll for this long after, in case it
+    // is written again (a row added after a pause); later changes wait for the sweep.
+    static constexpr auto kFollowReadFilesFor = std::chrono::seconds(30);
 
     FolderWatch(std::filesystem::path root, WatchSystem& system);
 
@@ -98,9 +114,11 @@ private:
     struct Folder {
         std::optional<std::filesystem::file_time_type> time;
         WatchSystem::Clock::time_point changedAt;
-        std::set<std::filesystem::path> files; // every .csv name already seen here
+        // Every .csv name seen here, with its stamp when it was last read whole or given up on.
+        std::map<std::filesystem::path, std::optional<FileStamp>> files;
         std::set<std::filesystem::path> subfolders;
         bool unlisted = false; // said so once
+        bool followed = false; // the system tells of its changes
     };
     struct Pending {
         WatchSystem::Clock::time_point firstSeen;
@@ -108,7 +126,10 @@ private:
         std::string reason;
     };
 
-    void relist(const std::filesystem::path& path, WatchEvents& events);
+    // Lists the folder again; files known there are looked at again when lookAtKnown is set.
+    void relist(const std::filesystem::path& path, WatchEvents& events, bool lookAtKnown = false);
+    void takeChanges(FolderChanges& changes, WatchEvents& events);
+    void changed(const std::filesystem::path& path, WatchEvents& events);
     void findHotFolders();
     void forget(const std::filesystem::path& path);
     // Reads the file and hands it on, or keeps it pending, or gives up on it.
@@ -121,6 +142,8 @@ private:
     std::string bytes_;
     std::map<std::filesystem::path, Folder> folders_;
     std::map<std::filesystem::path, Pending> pending_;
+    std::map<std::filesystem::path, WatchSystem::Clock::time_point> readLately_; // polled ones
+    bool started_ = false; // past the first listing
     std::optional<WatchSystem::Clock::time_point> lastSweep_;
     std::set<std::filesystem::path> settling_; // changed within the settle time
     std::vector<std::filesystem::path> hot_;

@@ -127,13 +127,16 @@ std::optional<int> LiveSession::start() {
         return std::tie(a->time, a->path) < std::tie(b->time, b->path);
     });
     for (const SeasonFile* file : files) {
+        Reading reading{below(options_.folder, file->path), std::string(season.identity(*file)),
+                        std::nullopt};
         for (auto row = file->firstRow; row < file->firstRow + file->rowCount; ++row) {
             if (season.name(season.rows()[row].name) == player_) {
-                take({file->time, below(options_.folder, file->path),
-                      std::string(season.mode(file->mode)), season.rows()[row].stats});
+                reading.match = {file->time, reading.file, std::string(season.mode(file->mode)),
+                                 season.rows()[row].stats};
                 break;
             }
         }
+        take(reading);
     }
     firstFiles_.reset();
     if (options_.overlay) {
@@ -187,11 +190,13 @@ void LiveSession::poll() {
         return;
     }
     // Files found together are taken in stamp order, whichever folder they were found in.
-    std::sort(arrived_.begin(), arrived_.end(), [](const SessionMatch& a, const SessionMatch& b) {
-        return std::tie(a.time, a.file) < std::tie(b.time, b.file);
-    });
-    for (const auto& match : arrived_) {
-        take(match);
+    const auto order = [](const Reading& reading) {
+        return std::pair(reading.match ? reading.match->time : MatchTime{}, reading.file);
+    };
+    std::sort(arrived_.begin(), arrived_.end(),
+              [&](const Reading& a, const Reading& b) { return order(a) < order(b); });
+    for (const auto& reading : arrived_) {
+        take(reading);
     }
     arrived_.clear();
     if (options_.overlay) {
@@ -205,15 +210,17 @@ void LiveSession::match(const std::filesystem::path& file, std::string_view byte
         firstFiles_->add(file, bytes);
         return;
     }
-    if (auto found = playerMatch(player_, below(options_.folder, file), parsed)) {
-        arrived_.push_back(std::move(*found));
-    }
+    Reading reading{below(options_.folder, file), {}, std::nullopt};
+    matchIdentity(parsed, reading.identity);
+    reading.match = playerMatch(player_, reading.file, parsed);
+    arrived_.push_back(std::move(reading));
 }
 
-void LiveSession::take(const SessionMatch& match) {
-    if (!session_.add(match)) {
+void LiveSession::take(const Reading& reading) {
+    if (!session_.take(reading.file, reading.identity, reading.match)) {
         return;
     }
+    const auto& match = *reading.match;
     if (!latest_ || std::tie(latest_->time, latest_->file) < std::tie(match.time, match.file)) {
         latest_ = match;
     }

@@ -38,8 +38,15 @@ public:
     void unlisted(const std::filesystem::path& folder, const std::string& reason) override;
 
 private:
+    // What a file read as: the match it holds and the player's part in it, if any.
+    struct Reading {
+        std::string file;
+        std::string identity;
+        std::optional<SessionMatch> match;
+    };
+
     std::optional<int> pickPlayer();
-    void take(const SessionMatch& match);
+    void take(const Reading& reading);
     void printLine(const SessionMatch& match, const SessionSummary& summary);
     void writePage();
 
@@ -50,7 +57,7 @@ private:
     Session session_;
     std::string player_;
     std::optional<Season> firstFiles_;  // the files found at start, until the player is known
-    std::vector<SessionMatch> arrived_; // in this poll
+    std::vector<Reading> arrived_; // in this poll
     std::optional<SessionMatch> latest_;
     bool overlayFailed_ = false;
 };
