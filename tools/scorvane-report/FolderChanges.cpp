@@ -1,6 +1,8 @@
 #include "FolderChanges.h"
 
+#include <cstddef>
 #include <map>
+#include <string>
 #include <unordered_map>
 
 #if defined(_WIN32)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Measures scorvane-report --watch over a made-up season: the processor time it takes while
 # nothing happens, its memory across that time, and how soon a new match file shows as a line
-# on standard output and in the overlay page.
-# Usage: bench-watch.sh PROGRAM [FILES] [IDLE_SECONDS] [MATCHES]   (default: 10000 60 10)
+# on standard output and in the overlay page, and the processor time each new match costs.
+# Usage: bench-watch.sh PROGRAM [FILES] [IDLE_SECONDS] [MATCHES] [dated|flat]
+#        (default: 10000 60 10 dated; flat puts every file in the save folder itself)
 set -euo pipefail
 
 program=$(realpath "$1")
 files=${2:-10000}
 idle=${3:-60}
 matches=${4:-10}
+layout=${5:-dated}
 work=$(mktemp -d)
 season=$work/season
 watch_pid=""
@@ -18,7 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$(dirname "$0")/make-season.sh" "$season" "$files"
+"$(dirname "$0")/make-season.sh" "$season" "$files" "$layout"
 echo "season: $(find "$season" -name '*.csv' | wc -l) files in $(find "$season" -type d | wc -l) folders"
 
 "$program" --watch --json --player Nova7 --overlay "$work/overlay.html" "$season" \
@@ -44,13 +46,16 @@ awk -v t=$((after - before)) -v hz="$ticks" -v ns=$((end - start)) 'BEGIN {
   printf "idle: %.2f s of processor time in %.1f s: %.3f%% of one core\n", t / hz, ns / 1e9, 100 * t / hz / (ns / 1e9) }'
 echo "after ${idle} s idle: resident memory $(rss_kib) KiB"
 
-# Latency: matches written as the plug-in does, one every 1.3 s, in a new date folder; from
-# the file complete to its line on standard output and the overlay counting it.
+# Latency: matches written as the plug-in does, one every 1.3 s, in a new date folder (or the
+# save folder itself); from the file complete to its line on standard output and the overlay
+# counting it.
 latencies=()
 page_latencies=()
+matches_before=$(cpu_ticks)
 for ((i = 1; i <= matches; ++i)); do
   stamp=$(date +%Y%m%dT%H%M%S)
   folder="$season/$(date +%Y-%m-%d)/Duel_Ranked"
+  [ "$layout" != flat ] || folder=$season
   mkdir -p "$folder"
   lines_before=$(wc -l <"$work/lines")
   file="$folder/${stamp}_Duel_Ranked_WIN_3-$i.csv"
@@ -69,6 +74,8 @@ stats() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
   printf "median %d ms, max %d ms", v[int((NR + 1) / 2)], v[NR] }'; }
 echo "new match to its line:   $(stats "${latencies[@]}") over $matches files"
 echo "new match to the page:   $(stats "${page_latencies[@]}")"
+awk -v t=$(($(cpu_ticks) - matches_before)) -v hz="$ticks" -v n="$matches" 'BEGIN {
+  printf "processor time per new match (idle time between them included): %.0f ms\n", 1000 * t / hz / n }'
 echo "at the end: resident memory $(rss_kib) KiB"
 
 kill -INT "$watch_pid"
