@@ -252,7 +252,9 @@ void FolderWatch::look(const std::filesystem::path& file, std::optional<FileStam
     if (found != pending_.end() && found->second.stamp == stamp) {
         notWhole = found->second.reason; // unchanged since the last look
     } else if (auto error = system_.read(file, bytes_)) {
-        notWhole = std::move(error);
+        // Waiting mends no refusal of the system's: say it now, in its words.
+        giveUp(*error);
+        return;
     } else {
         const std::string_view bytes = bytes_;
         // A first line that is whole and not the header is a file of another kind: no later
