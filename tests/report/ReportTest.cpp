@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -404,6 +406,49 @@ TEST(ReportRatings, AMatchWithoutARatingCountsButIsNotCharted) {
     EXPECT_EQ(beta.mmrPeak, std::nullopt);
     EXPECT_EQ(report.modes[2].matches, 1);
     EXPECT_EQ(report.modes[2].mmrFirst, std::nullopt);
+}
+
+// Whatever a file holds, a figure is written whole, in digits, with nothing past its end.
+TEST(ReportFigures, FixedDecimalsWritesEveryDouble) {
+    using limits = std::numeric_limits<double>;
+    const struct {
+        double value;
+        int decimals;
+        const char* text; // nothing where the digits are checked by reading them back
+    } kCases[] = {
+        {1e300, 2, nullptr},
+        {-1e300, 2, nullptr},
+        {limits::max(), 2, nullptr},
+        {-limits::max(), 1, nullptr},
+        {limits::infinity(), 2, "inf"},
+        {-limits::infinity(), 2, "-inf"},
+        {limits::quiet_NaN(), 2, "nan"},
+        {1e-300, 2, "0.00"},
+        {-1e-300, 1, "-0.0"},
+        {limits::denorm_min(), 2, "0.00"},
+        {double{std::numeric_limits<float>::max()}, 2,
+         "340282346638528859811704183484516925440.00"},
+        {double{std::numeric_limits<float>::lowest()}, 0,
+         "-340282346638528859811704183484516925440"},
+        {double{std::numeric_limits<float>::min()}, 2, "0.00"},
+        {1187.4, 2, "1187.40"},
+    };
+    for (const auto& each : kCases) {
+        SCOPED_TRACE(each.value);
+        const auto text = report::fixedDecimals(each.value, each.decimals);
+        if (each.text) {
+            EXPECT_EQ(text, each.text);
+            continue;
+        }
+        // Every digit of the integer part, then the decimals asked for.
+        const auto point = text.find('.');
+        const auto digits = (point == std::string::npos ? text.size() : point) - (text[0] == '-');
+        EXPECT_EQ(digits, static_cast<std::size_t>(std::floor(std::log10(std::fabs(each.value)))) + 1)
+            << text;
+        EXPECT_EQ(text.size() - point - 1, static_cast<std::size_t>(each.decimals));
+        EXPECT_EQ(text.find_first_not_of("-0123456789."), std::string::npos) << text;
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), each.value) << text;
+    }
 }
 
 TEST(ReportModes, SortedByNameWithPerMatchAverages) {

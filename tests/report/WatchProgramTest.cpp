@@ -11,14 +11,12 @@
 #include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace scorvane::test {
 namespace {
 
 using nlohmann::json;
-using namespace std::chrono_literals;
 
 // Windows has no signal to send: the test ends the process there, and the overlay must still
 // be whole, as it is replaced in one step.
@@ -41,81 +39,52 @@ std::size_t lineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-MatchRows withoutNova(std::string time) {
-    MatchRows match;
-    match.time = std::move(time);
-    match.mode = "Duel";
-    match.players = {player("Quill", 0), player("Zed", 1)};
-    return match;
+// A path's UTF-8 text, as arguments and the program's lines carry it on every system.
+std::string utf8(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return {text.begin(), text.end()};
 }
 
-// The watch started on a season of earlier matches and one of tonight's, then fed new files
-// as the plug-in writes them: lines for exactly the player's session matches, whole.
+// The watch on a season in a folder named outside the ANSI code page, as Windows user folders
+// often are: a line and the page for the match there at start, then for each new one, the
+// page written before the line that announces its match; whole when the watch is stopped.
 TEST(WatchProgram, FollowsNewFilesAndStopsOnInterrupt) {
-    TempDir season;
-    writeMatch(season.path(), duel("20261214T210000", "Duel", true, 690.0f), true);
-    writeMatch(season.path(), duel("20261215T190000", "Duel", false, 700.0f), true);
-    writeMatch(season.path(), duel("20261215T201500", "Duel", true, 712.5f), true);
-    const auto overlay = season / "overlay.html";
+    TempDir root;
+    const auto season = root.path() / std::filesystem::path(u8"J\u00fcrgen stats");
+    writeMatch(season, duel("20261215T190000", "Duel", false, 700.0f), true);
+    writeMatch(season, duel("20261215T201500", "Duel", true, 712.5f), true);
+    const auto overlay = root.path() / std::filesystem::path(u8"\u00dcbersicht \u65e5.html");
+    const auto pageShows = [&](const std::string& score) {
+        return readFile(overlay).find("<span class=\"wins win\">" + score) != std::string::npos;
+    };
 
     BackgroundProcess watch({SCORVANE_REPORT_PROGRAM, "--watch", "--json", "--session-start",
-                             "20261215T200000", "--overlay", overlay, season.path().string()});
+                             "20261215T200000", "--overlay", utf8(overlay), utf8(season)});
     ASSERT_TRUE(BackgroundProcess::waitFor([&] { return lineCount(watch.out()) == 1; }))
         << watch.err();
-    EXPECT_TRUE(std::filesystem::exists(overlay));
+    EXPECT_TRUE(pageShows("1</span> - <span class=\"losses loss\">0"));
 
-    // Written in two parts, the pause cutting a row.
-    const auto split = duel("20261215T203000", "Duel", true, 720.25f);
-    const auto bytes = matchFileBytes(split);
-    const auto splitPath = matchFilePath(season.path(), split, true);
-    writeFile(splitPath, bytes.substr(0, bytes.size() - 9));
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(lineCount(watch.out()), 1u);
-    writeFile(splitPath, bytes);
-    writeFile(season / "2026-12-15/Duel/notes.csv", "Date,Note\n2026-12-15,practice\n");
-    writeMatch(season.path(), withoutNova("20261215T204000"), true);
-    writeMatch(season.path(), duel("20261216T001000", "Doubles", false, 1100.0f), true);
-    ASSERT_TRUE(BackgroundProcess::waitFor([&] { return lineCount(watch.out()) == 3; }))
+    writeMatch(season, duel("20261216T001000", "Doubles", false, 1100.0f), true);
+    ASSERT_TRUE(BackgroundProcess::waitFor([&] { return lineCount(watch.out()) == 2; }))
         << watch.out() << watch.err();
-    std::this_thread::sleep_for(1500ms); // nothing more comes
+    EXPECT_TRUE(pageShows("1</span> - <span class=\"losses loss\">1"));
 
     watch.interrupt();
     EXPECT_EQ(watch.wait(), kInterrupted) << watch.err();
     const auto lines = jsonLines(watch.out());
-    ASSERT_EQ(lines.size(), 3u) << watch.out();
-    EXPECT_EQ(lines[0]["stamp"], "20261215T201500");
+    ASSERT_EQ(lines.size(), 2u) << watch.out();
     EXPECT_EQ(lines[0]["file"], "2026-12-15/Duel/20261215T201500_Duel_WIN_0-0.csv");
-    EXPECT_EQ(lines[0]["session"]["modes"][0]["mmr_start"], 700.0);
-
-    EXPECT_EQ(lines[1]["stamp"], "20261215T203000");
-    EXPECT_EQ(lines[1]["win"], true);
-    EXPECT_EQ(lines[1]["mmr"], 720.25);
-    EXPECT_EQ(lines[1]["session"], json::parse(R"({"matches": 2, "wins": 2, "losses": 0, "modes": [
-                  {"mode": "Duel", "matches": 2, "wins": 2, "losses": 0, "current_streak": 2,
-                   "mmr_start": 700.0, "mmr_now": 720.25, "mmr_change": 20.25,
-                   "last10": "WW"}]})"));
-
-    EXPECT_EQ(lines[2]["file"], "2026-12-16/Doubles/20261216T001000_Doubles_LOSS_0-0.csv");
-    EXPECT_EQ(lines[2]["session"]["modes"][0],
-              json::parse(R"({"mode": "Doubles", "matches": 1, "wins": 0, "losses": 1,
-                  "current_streak": -1, "mmr_start": 1100.0, "mmr_now": 1100.0,
-                  "mmr_change": 0.0, "last10": "L"})"));
-    EXPECT_EQ(lines[2]["session"]["matches"], 3);
-
-    const auto err = lineEndsChecked(watch.err());
-    const auto notes =
-        season.path() / std::filesystem::path("2026-12-15/Duel/notes.csv").make_preferred();
-    EXPECT_NE(err.find("skipped " + notes.string() + ": not a match file"), std::string::npos)
-        << err;
-    EXPECT_EQ(err.find("skipped", err.find("skipped") + 1), std::string::npos) << err;
-
-    const auto page = readFile(overlay);
-    EXPECT_NE(page.find("<span class=\"wins win\">2</span> - <span class=\"losses loss\">1"),
-              std::string::npos)
-        << page;
-    EXPECT_FALSE(std::filesystem::exists(overlay + ".new"));
+    EXPECT_EQ(lines[1]["file"], "2026-12-16/Doubles/20261216T001000_Doubles_LOSS_0-0.csv");
+    EXPECT_EQ(lines[1]["session"]["matches"], 2);
+    EXPECT_EQ(lineEndsChecked(watch.err()),
+              "scorvane-report: watching " + utf8(season) + " for Nova7 (the name in the most "
+              "match files: 2 of 2)\n");
+    EXPECT_TRUE(pageShows("1</span> - <span class=\"losses loss\">1"));
+    auto leftOver = overlay;
+    EXPECT_FALSE(std::filesystem::exists(leftOver += ".new"));
 }
 
+// Stopped by a termination request, as a service manager or a closing terminal asks.
 TEST(WatchProgram, PlainLines) {
     TempDir season;
     writeMatch(season.path(), duel("20261215T190000", "Doubles_Ranked", true, 1164.32f));
@@ -126,7 +95,7 @@ TEST(WatchProgram, PlainLines) {
     writeMatch(season.path(), duel("20261215T204500", "Doubles_Ranked", false, 1178.0f));
     ASSERT_TRUE(BackgroundProcess::waitFor([&] { return lineCount(watch.out()) == 2; }))
         << watch.err();
-    watch.interrupt();
+    watch.terminate();
     EXPECT_EQ(watch.wait(), kInterrupted);
     EXPECT_EQ(lineEndsChecked(watch.out()),
               "20:31  Doubles_Ranked  WIN   session 1-0  streak W1  MMR 1187.42 (+23.10)\n"

@@ -70,6 +70,10 @@ void BackgroundProcess::interrupt() {
     TerminateProcess(reinterpret_cast<HANDLE>(id_), 130);
 }
 
+void BackgroundProcess::terminate() {
+    interrupt();
+}
+
 int BackgroundProcess::wait(std::chrono::milliseconds limit) {
     const auto handle = reinterpret_cast<HANDLE>(id_);
     DWORD exitCode = 0;
@@ -92,6 +96,10 @@ BackgroundProcess::~BackgroundProcess() {
 
 void BackgroundProcess::interrupt() {
     ::kill(static_cast<pid_t>(id_), SIGINT);
+}
+
+void BackgroundProcess::terminate() {
+    ::kill(static_cast<pid_t>(id_), SIGTERM);
 }
 
 int BackgroundProcess::wait(std::chrono::milliseconds limit) {

@@ -28,6 +28,9 @@ public:
 
     // Asks the program to stop as Ctrl+C does; on Windows the process is ended.
     void interrupt();
+    // Asks the program to stop as a termination request (SIGTERM) does; on Windows the process
+    // is ended.
+    void terminate();
     // The exit status, or -1 when the program is still running after the time given.
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 

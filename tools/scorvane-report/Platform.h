@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +26,8 @@ std::vector<std::string> programArguments(int argc, char** argv);
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string utf8Path(const std::filesystem::path& path);
 
-// While it lives, a console this program writes to shows UTF-8; its code page is put back on
-// the way out.
+// While it lives, a console this program writes to shows UTF-8: std::cout and std::cerr write
+// to a console window in UTF-16 on Windows, and its code page is put back on the way out.
 class Utf8Console {
 public:
     Utf8Console();
@@ -35,6 +37,10 @@ public:
 
 private:
     unsigned previousCodePage_ = 0;
+    std::unique_ptr<std::streambuf> outBuffer_;
+    std::unique_ptr<std::streambuf> errBuffer_;
+    std::streambuf* previousOut_ = nullptr;
+    std::streambuf* previousErr_ = nullptr;
 };
 
 enum class FileRead { read, tooLarge, failed };

@@ -6,8 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -63,19 +61,12 @@ bool isControl(std::string_view text, std::size_t at, std::size_t length) {
     return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
 }
 
-std::string fixed(double value, int decimals) {
-    std::array<char, 64> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value,
-                                      std::chars_format::fixed, decimals);
-    return std::string(text.data(), result.ptr);
-}
-
 std::string signedRating(double value) {
     return (value > 0 ? "+" : "") + formatRating(value);
 }
 
 std::string percent(double rate) {
-    return fixed(rate * 100.0, 1) + "%";
+    return fixedDecimals(rate * 100.0, 1) + "%";
 }
 
 std::string streak(int run) {
@@ -150,11 +141,11 @@ Row modeRow(const ModeSummary& mode, std::string name) {
             mode.mmrChange ? signedRating(*mode.mmrChange) : "-",
             mode.mmrPeak ? formatRating(*mode.mmrPeak) : "-",
             mode.mmrPeak ? clockTime(mode.mmrPeakTime, false) : "-",
-            fixed(mode.avgScore, 1),
-            fixed(mode.avgGoals, 2),
-            fixed(mode.avgAssists, 2),
-            fixed(mode.avgSaves, 2),
-            fixed(mode.avgShots, 2)};
+            fixedDecimals(mode.avgScore, 1),
+            fixedDecimals(mode.avgGoals, 2),
+            fixedDecimals(mode.avgAssists, 2),
+            fixedDecimals(mode.avgSaves, 2),
+            fixedDecimals(mode.avgShots, 2)};
 }
 
 constexpr std::string_view kAveragesNote =
@@ -265,7 +256,7 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
     const auto y = [&](double value) {
         return kTop + (axis.top - value) / (axis.top - axis.bottom) * kPlotHeight;
     };
-    const auto at = [](double value) { return fixed(value, 1); };
+    const auto at = [](double value) { return fixedDecimals(value, 1); };
 
     const std::string title = "MMR of " + htmlText(player) + " in " + htmlText(modeName(mode)) +
                               " over " + std::to_string(points.size()) + " match" +
@@ -281,7 +272,7 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
         out += "<line class=\"grid\" x1=\"" + at(kLeft) + "\" y1=\"" + tickY + "\" x2=\"" +
                at(kLeft + kPlotWidth) + "\" y2=\"" + tickY + "\"/>\n";
         out += "<text class=\"tick rating-tick\" x=\"" + at(kLeft - 8) + "\" y=\"" + tickY +
-               "\" text-anchor=\"end\" dominant-baseline=\"middle\">" + fixed(tick, axis.decimals) +
+               "\" text-anchor=\"end\" dominant-baseline=\"middle\">" + fixedDecimals(tick, axis.decimals) +
                "</text>\n";
     }
     for (const auto index : dateLabels(points, x, kLabelGap)) {
@@ -581,6 +572,23 @@ std::string renderHtml(const Report& report) {
     }
     out += "</body>\n</html>\n";
     return out;
+}
+
+std::string noMatchesOf(const std::string& player, const Season& season,
+                        const ReportOptions& options) {
+    constexpr std::size_t kShown = 5;
+    const auto names = namesByFileCount(season, options);
+    std::string text = "no matches of " + terminalText(player) +
+                       (options.since ? " from " + formatDate(*options.since) + " on" : "") +
+                       "; the names in the most match files: ";
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
+        text += (i > 0 ? ", " : "") + terminalText(names[i].name) + " (" +
+                std::to_string(names[i].files) + ")";
+    }
+    if (names.size() > kShown) {
+        text += ", and " + std::to_string(names.size() - kShown) + " more";
+    }
+    return text;
 }
 
 } // namespace scorvane::report

@@ -21,6 +21,11 @@ std::string renderHtml(const Report& report);
 // characters escaped, control bytes and broken UTF-8 shown as U+FFFD.
 std::string htmlText(std::string_view text);
 
+// Why a --player gets no report: "no matches of NAME[ from DATE on]; the names in the most
+// match files: ...", for the terminal.
+std::string noMatchesOf(const std::string& player, const Season& season,
+                        const ReportOptions& options);
+
 // Text from a match file made safe for a terminal: control bytes, which could move the cursor
 // or recolour the screen, shown as '?'.
 std::string terminalText(std::string_view text);

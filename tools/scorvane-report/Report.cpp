@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -102,7 +103,7 @@ ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) 
         // Ratings are written with six significant digits; rounding drops the float noise of
         // the difference (987.25 - 912.457 gives 74.793, not 74.79300000000001).
         // Adding 0 turns a rounded -0 into 0.
-        summary.mmrChange = std::round((*summary.mmrLast - *summary.mmrFirst) * 1e6) / 1e6 + 0.0;
+        summary.mmrChange = ratingChange(*summary.mmrLast, *summary.mmrFirst);
     }
     summary.avgScore = static_cast<double>(score) / matches;
     summary.avgGoals = static_cast<double>(goals) / matches;
@@ -165,6 +166,11 @@ bool isRating(double mmr) {
     return std::isfinite(mmr) && std::fabs(mmr) <= double{FLT_MAX};
 }
 
+double ratingChange(double now, double start) {
+    // Adding 0 turns a rounded -0 into 0.
+    return std::round((now - start) * 1e6) / 1e6 + 0.0;
+}
+
 std::optional<std::uint32_t> parseDate(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
         return std::nullopt;
@@ -203,6 +209,17 @@ std::string formatRating(double value) {
     text.imbue(std::locale::classic());
     text << value;
     return text.str();
+}
+
+std::string fixedDecimals(double value, int decimals) {
+    // A sign, the largest double's digits, the point and the decimals.
+    std::string text(3 + std::numeric_limits<double>::max_exponent10 +
+                         static_cast<std::size_t>(std::max(decimals, 0)),
+                     '\0');
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value,
+                                            std::chars_format::fixed, decimals);
+    text.resize(error == std::errc{} ? static_cast<std::size_t>(end - text.data()) : 0);
+    return text;
 }
 
 std::string formatStamp(MatchTime time) {

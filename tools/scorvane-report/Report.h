@@ -109,12 +109,17 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
 // A rating the plug-in can write for a player: a finite float. nan and inf stand for a rating
 // the game did not have, and a larger value cannot come from the game at all.
 bool isRating(double mmr);
+// From one rating to another, with the float noise of the difference rounded off (ratings are
+// written with six significant digits) and never -0.
+double ratingChange(double now, double start);
 
 // YYYY-MM-DD with a real calendar date from kFirstYear on, as YYYYMMDD.
 std::optional<std::uint32_t> parseDate(std::string_view text);
 std::string formatDate(std::uint32_t date);
 // As match files write ratings: the default stream format, six significant digits.
 std::string formatRating(double value);
+// With the decimals given, never in exponent form; any double fits, nan and inf included.
+std::string fixedDecimals(double value, int decimals);
 // YYYYMMDDThhmmss, as match files write it.
 std::string formatStamp(MatchTime time);
 

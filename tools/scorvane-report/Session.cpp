@@ -1,8 +1,8 @@
 #include "Session.h"
 
+#include "Report.h"
+
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <bit>
 #include <cstdint>
@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::size_t kLastResults = 10;
 
-// Ratings are written with six significant digits; rounding drops the float noise of the
-// difference, and adding 0 turns a rounded -0 into 0.
-double ratingChange(double now, double start) {
-    return std::round((now - start) * 1e6) / 1e6 + 0.0;
-}
-
 } // namespace
 
 bool Session::add(const SessionMatch& match) {
@@ -28,7 +22,7 @@ bool Session::add(const SessionMatch& match) {
         return std::tie(a.time, a.file) < std::tie(b.time, b.file);
     };
     if (match.time < start_) {
-        if (std::isfinite(result.mmr) && (!mode.before || earlier(*mode.before, result))) {
+        if (isRating(result.mmr) && (!mode.before || earlier(*mode.before, result))) {
             mode.before = result;
         }
         return false;
@@ -98,7 +92,7 @@ ModeSession Session::summarize(const std::string& name, const Mode& mode) const 
         } else {
             out.currentStreak = out.currentStreak < 0 ? out.currentStreak - 1 : -1;
         }
-        if (std::isfinite(result.mmr)) {
+        if (isRating(result.mmr)) {
             if (!out.mmrStart) {
                 out.mmrStart = result.mmr;
             }
@@ -144,11 +138,7 @@ std::string streakText(int run) {
 }
 
 std::string twoDecimals(double value) {
-    std::array<char, 64> text{};
-    const auto end =
-        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 2)
-            .ptr;
-    return std::string(text.data(), end);
+    return fixedDecimals(value, 2);
 }
 
 } // namespace scorvane::report

@@ -24,7 +24,7 @@ struct ModeSession {
     int wins = 0;
     int losses = 0;
     int currentStreak = 0; // wins in a row at the end, or minus the losses in a row
-    // Nothing while the mode has no finite rating to go by.
+    // Nothing while the mode has no rating to go by (see isRating).
     std::optional<double> mmrStart;
     std::optional<double> mmrNow;
     std::optional<double> mmrChange;
@@ -66,7 +66,7 @@ private:
         double mmr;
     };
     struct Mode {
-        std::optional<Result> before; // the latest match before the start with a finite rating
+        std::optional<Result> before; // the latest match before the start with a rating
         std::vector<Result> results;  // in the session, by stamp then file
     };
 

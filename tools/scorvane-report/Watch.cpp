@@ -372,7 +372,9 @@ void FolderWatch::look(const std::filesystem::path& file, std::optional<FileStam
     if (found != pending_.end() && found->second.stamp == stamp) {
         notWhole = found->second.reason; // unchanged since the last look
     } else if (auto error = system_.read(file, bytes_)) {
-        notWhole = std::move(error);
+        // Waiting mends no refusal of the system's: say it now, in its words.
+        giveUp(*error);
+        return;
     } else if (auto reason = parser_.parse(bytes_)) {
         if (parser_.foreign()) {
             giveUp(*reason);

@@ -7,9 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <cmath>
 #include <iostream>
 #include <tuple>
 #include <vector>
@@ -26,26 +23,17 @@ std::string below(const std::filesystem::path& folder, const std::filesystem::pa
     return std::string(text.begin(), text.end());
 }
 
-std::string stampText(MatchTime time) {
-    std::array<char, 16> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), time).ptr;
-    std::string text(digits.data(), end);
-    text.insert(8, 1, 'T');
-    return text;
-}
-
 nlohmann::ordered_json rating(const std::optional<double>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
 std::string jsonLine(const SessionMatch& match, const SessionSummary& summary) {
     nlohmann::ordered_json line;
-    line["stamp"] = stampText(match.time);
+    line["stamp"] = formatStamp(match.time);
     line["file"] = match.file;
     line["mode"] = match.mode;
     line["win"] = match.stats.win;
-    line["mmr"] =
-        rating(std::isfinite(match.stats.mmr) ? std::optional(match.stats.mmr) : std::nullopt);
+    line["mmr"] = rating(isRating(match.stats.mmr) ? std::optional(match.stats.mmr) : std::nullopt);
     auto& session = line["session"];
     session["matches"] = summary.matches;
     session["wins"] = summary.wins;
@@ -68,7 +56,7 @@ std::string jsonLine(const SessionMatch& match, const SessionSummary& summary) {
 std::string plainLine(const SessionMatch& match, const SessionSummary& summary) {
     const auto mode = std::find_if(summary.modes.begin(), summary.modes.end(),
                                    [&](const ModeSession& m) { return m.mode == match.mode; });
-    const auto clock = stampText(match.time);
+    const auto clock = formatStamp(match.time);
     std::string line = clock.substr(9, 2) + ":" + clock.substr(11, 2) + "  ";
     line += terminalText(match.mode.empty() ? "(no game mode)" : match.mode) + "  ";
     line += match.stats.win ? "WIN " : "LOSS";
@@ -119,6 +107,7 @@ std::optional<int> LiveSession::start() {
 
     // The files there already, in stamp order, as if they had arrived one by one.
     const Season& season = *firstFiles_;
+    std::vector<std::string> lines;
     std::vector<const SeasonFile*> files;
     for (const auto& file : season.files()) {
         files.push_back(&file);
@@ -136,7 +125,7 @@ std::optional<int> LiveSession::start() {
                 break;
             }
         }
-        take(reading);
+        take(reading, lines);
     }
     firstFiles_.reset();
     if (options_.overlay) {
@@ -145,18 +134,25 @@ std::optional<int> LiveSession::start() {
             return 1;
         }
     }
-    return std::nullopt;
+    return print(lines);
 }
 
 std::optional<int> LiveSession::pickPlayer() {
+    const Season& season = *firstFiles_;
+    const auto names = namesByFileCount(season, ReportOptions{});
     if (options_.player) {
         player_ = *options_.player;
+        // Before the first match of a new folder no name can be told wrong.
+        const bool named = std::any_of(names.begin(), names.end(),
+                                       [&](const NameCount& name) { return name.name == player_; });
+        if (!names.empty() && !named) {
+            err_ << "scorvane-report: " << noMatchesOf(player_, season, ReportOptions{}) << "\n";
+            return kUsageOrInput;
+        }
         err_ << "scorvane-report: watching " << terminalText(utf8Path(options_.folder)) << " for "
              << terminalText(player_) << "\n";
         return std::nullopt;
     }
-    const Season& season = *firstFiles_;
-    const auto names = namesByFileCount(season, ReportOptions{});
     if (names.empty()) {
         err_ << "scorvane-report: no match file below " << terminalText(utf8Path(options_.folder))
              << " yet to tell whose session it is: name the player with --player NAME\n";
@@ -184,10 +180,10 @@ std::optional<int> LiveSession::pickPlayer() {
     return std::nullopt;
 }
 
-void LiveSession::poll() {
+std::optional<int> LiveSession::poll() {
     watch_.poll(*this);
     if (arrived_.empty()) {
-        return;
+        return std::nullopt;
     }
     // Files found together are taken in stamp order, whichever folder they were found in.
     const auto order = [](const Reading& reading) {
@@ -195,13 +191,16 @@ void LiveSession::poll() {
     };
     std::sort(arrived_.begin(), arrived_.end(),
               [&](const Reading& a, const Reading& b) { return order(a) < order(b); });
+    std::vector<std::string> lines;
     for (const auto& reading : arrived_) {
-        take(reading);
+        take(reading, lines);
     }
     arrived_.clear();
+    // The page first: a line on the screen promises a page that shows its match.
     if (options_.overlay) {
         writePage();
     }
+    return print(lines);
 }
 
 void LiveSession::match(const std::filesystem::path& file, std::string_view bytes,
@@ -216,7 +215,7 @@ void LiveSession::match(const std::filesystem::path& file, std::string_view byte
     arrived_.push_back(std::move(reading));
 }
 
-void LiveSession::take(const Reading& reading) {
+void LiveSession::take(const Reading& reading, std::vector<std::string>& lines) {
     if (!session_.take(reading.file, reading.identity, reading.match)) {
         return;
     }
@@ -225,7 +224,18 @@ void LiveSession::take(const Reading& reading) {
         latest_ = match;
     }
     const auto summary = session_.summary();
-    out_ << (options_.json ? jsonLine(match, summary) : plainLine(match, summary)) << std::endl;
+    lines.push_back(options_.json ? jsonLine(match, summary) : plainLine(match, summary));
+}
+
+std::optional<int> LiveSession::print(const std::vector<std::string>& lines) {
+    for (const auto& line : lines) {
+        out_ << line << std::endl;
+    }
+    if (!out_) {
+        err_ << "scorvane-report: cannot write the session's lines to standard output\n";
+        return 1;
+    }
+    return std::nullopt;
 }
 
 void LiveSession::writePage() {
@@ -255,14 +265,18 @@ int runWatch(const WatchOptions& options) {
     if (const auto status = live.start()) {
         return *status;
     }
+    int status = 0;
     while (!stopRequested()) {
         sleepUnlessStopped(kPollEvery);
         if (!stopRequested()) {
-            live.poll();
+            if (const auto stop = live.poll()) {
+                status = *stop;
+                break;
+            }
         }
     }
     stopDone();
-    return 0;
+    return status;
 }
 
 } // namespace scorvane::report

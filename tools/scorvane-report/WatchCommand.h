@@ -21,8 +21,8 @@ struct WatchOptions {
     std::filesystem::path folder;
 };
 
-// The session as it happens: each new match of the player becomes a line on out and a new
-// overlay page; files given up on and folders that cannot be listed become lines on err.
+// The session as it happens: each new match of the player becomes a new overlay page and then
+// a line on out; files given up on and folders that cannot be listed become lines on err.
 class LiveSession final : public WatchEvents {
 public:
     LiveSession(WatchOptions options, WatchSystem& system, std::ostream& out, std::ostream& err);
@@ -30,7 +30,8 @@ public:
     // Takes in the files already there and fixes the player. Nothing, or the exit status to
     // stop with.
     std::optional<int> start();
-    void poll();
+    // Nothing, or the exit status to stop with.
+    std::optional<int> poll();
 
     void match(const std::filesystem::path& file, std::string_view bytes,
                const MatchFileParser& parsed) override;
@@ -46,8 +47,9 @@ private:
     };
 
     std::optional<int> pickPlayer();
-    void take(const Reading& reading);
-    void printLine(const SessionMatch& match, const SessionSummary& summary);
+    // Adds the match, and its line when it is in the session.
+    void take(const Reading& reading, std::vector<std::string>& lines);
+    std::optional<int> print(const std::vector<std::string>& lines);
     void writePage();
 
     WatchOptions options_;

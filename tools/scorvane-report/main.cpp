@@ -10,7 +10,6 @@
 #include "Sheet.h"
 #include "WatchCommand.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -199,21 +198,6 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, in
     return arguments;
 }
 
-// The names most often in the files, for a --player that matches none of them.
-std::string mostFrequentNames(const Season& season, const ReportOptions& options) {
-    constexpr std::size_t kShown = 5;
-    const auto names = namesByFileCount(season, options);
-    std::string text;
-    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
-        text += (i > 0 ? ", " : "") + terminalText(names[i].name) + " (" +
-                std::to_string(names[i].files) + ")";
-    }
-    if (names.size() > kShown) {
-        text += ", and " + std::to_string(names.size() - kShown) + " more";
-    }
-    return text;
-}
-
 int report(const std::vector<std::string>& args) {
     int status = 0;
     const auto arguments = parseArguments(args, status);
@@ -225,10 +209,10 @@ int report(const std::vector<std::string>& args) {
         options.player = arguments->report.player;
         options.sessionStart = arguments->sessionStart;
         if (arguments->overlay) {
-            options.overlay = *arguments->overlay;
+            options.overlay = pathFromUtf8(*arguments->overlay);
         }
         options.json = arguments->json;
-        options.folder = arguments->folder;
+        options.folder = pathFromUtf8(arguments->folder);
         return runWatch(options);
     }
     const auto folder = pathFromUtf8(arguments->folder);
@@ -275,20 +259,15 @@ int report(const std::vector<std::string>& args) {
 
     report->skippedFolders = search.unreadFolders.size();
     if (arguments->report.player && report->modes.empty()) {
-        std::cerr << "scorvane-report: no matches of " << terminalText(report->player)
-                  << (arguments->report.since
-                          ? " from " + formatDate(*arguments->report.since) + " on"
-                          : std::string())
-                  << "; the names in the most match files: "
-                  << mostFrequentNames(season, arguments->report) << "\n";
+        std::cerr << "scorvane-report: " << noMatchesOf(report->player, season, arguments->report)
+                  << "\n";
         return kUsageOrInput;
     }
 
     // The report comes first: a page or sheet that cannot be written loses nothing else.
     int exitStatus = 0;
     const std::string text = arguments->json ? renderJson(*report) : renderTable(*report);
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
+    if (!std::cout.write(text.data(), static_cast<std::streamsize>(text.size())).flush()) {
         std::cerr << "scorvane-report: cannot write the report\n";
         exitStatus = 1;
     }
