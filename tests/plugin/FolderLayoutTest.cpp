@@ -103,15 +103,7 @@ const Layout kLayouts[] = {
 };
 
 class FolderLayouts : public FolderLayout, public ::testing::WithParamInterface<Layout> {
-protected:
-    void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir.path());
-    }
-    void TearDown() override { std::filesystem::current_path(previous_); }
-
-private:
-    std::filesystem::path previous_;
+    const CurrentFolder inTheFreshFolder_{dir.path()};
 };
 
 TEST_P(FolderLayouts, MakeTheDateAndModeFoldersWhereThePathLeads) {
