@@ -15,9 +15,11 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <locale>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -214,6 +216,19 @@ std::string readBack(const std::string& text) {
     return text;
 }
 
+// A team's final score; a team the game has no score for counts 0.
+std::int32_t teamScoreOf(const Match& match, std::uint8_t team) {
+    return team < match.teamScores.size() ? match.teamScores[team] : 0;
+}
+
+// The rating as a stream in the classic locale writes a float: six significant digits.
+std::string ratingText(float rating) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << rating;
+    return text.str();
+}
+
 struct Parsed {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> row;
@@ -342,9 +357,24 @@ void check(Session& session, const Case& c) {
         if (row[0] != stamp || row[1] != readBack(gameMode)) {
             fault(where + "timestamp or game mode differs");
         }
-        if (row[2] != std::to_string(player.team) || row[3] != readBack(player.name) ||
-            row[4] != std::to_string(player.score)) {
-            fault(where + "team, name or score is not the expected player's");
+        if (row[2] != std::to_string(player.team) || row[3] != readBack(player.name)) {
+            fault(where + "team or name is not the expected player's");
+        }
+        const std::string figures[] = {std::to_string(player.score),
+                                       std::to_string(player.goals),
+                                       std::to_string(player.assists),
+                                       std::to_string(player.saves),
+                                       std::to_string(player.shots),
+                                       std::to_string(player.damage),
+                                       std::to_string(static_cast<std::int32_t>(player.mvp)),
+                                       std::to_string(teamScoreOf(c.match, player.team)),
+                                       c.match.winningTeam == player.team ? "1" : "0",
+                                       ratingText(player.mmr)};
+        for (std::size_t column = 4; column < kFields; ++column) {
+            if (row[column] != figures[column - 4]) {
+                fault(where + kHeader[column] + " is \"" + row[column] + "\", expected \"" +
+                      figures[column - 4] + "\"");
+            }
         }
     }
 }

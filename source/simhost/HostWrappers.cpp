@@ -238,8 +238,13 @@ int MMRWrapper::GetCurrentPlaylist() const {
     return state.game->match.mmrPlaylist;
 }
 
-float MMRWrapper::GetPlayerMMR(SteamID playerId, int /*playlist*/) const {
+float MMRWrapper::GetPlayerMMR(SteamID playerId, int playlist) const {
     const auto& state = resolve<Ratings>(*this, "MMRWrapper::GetPlayerMMR").state;
+    // A player has a rating in every playlist; a module that asks for another one than the
+    // match's must not get the match's rating.
+    if (state.game && playlist != state.game->match.mmrPlaylist) {
+        return scorvane::sim::kOtherPlaylistRating;
+    }
     if (state.game) {
         for (const auto& candidate : state.game->match.players) {
             if (candidate.id == playerId.ID) {

@@ -19,8 +19,12 @@ struct Player {
     std::int32_t shots = 0;
     std::int32_t damage = 0;
     std::uint32_t mvp = 0;
-    float mmr = 0.0f;
+    float mmr = 0.0f; // in the match's rating playlist
 };
+
+// What the host answers for a player's rating in any playlist other than the match's: no
+// rating a test gives, so a module that asks for the wrong playlist writes it for all to see.
+inline constexpr float kOtherPlaylistRating = -1.0f;
 
 struct Playlist {
     std::string title;

@@ -15,46 +15,34 @@ struct TextCase {
     std::string out;
 };
 
-TEST(CsvText, PlainTextStaysByteForByte) {
-    const TextCase cases[] = {
-        {"Nova7", "Nova7"},
-        {"", ""},
-        {"Zen Master", "Zen Master"},
-        {"caf\xc3\xa9 \xff\xfe", "caf\xc3\xa9 \xff\xfe"}, // any bytes, no re-encoding
-        {"a'b;c", "a'b;c"},
-        {"1v1=fun", "1v1=fun"}, // only a leading sign counts
+TEST(CsvText, QuotesWhatWouldBreakTheRowAndDisarmsFormulasFirst) {
+    const struct {
+        const char* why;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain", "Nova7", "Nova7"},
+        {"plain", "", ""},
+        {"plain", "Zen Master", "Zen Master"},
+        {"any bytes, no re-encoding", "caf\xc3\xa9 \xff\xfe", "caf\xc3\xa9 \xff\xfe"},
+        {"plain", "a'b;c", "a'b;c"},
+        {"only a leading sign counts", "1v1=fun", "1v1=fun"},
+        {"quoted", "Smith, J", "\"Smith, J\""},
+        {"quoted", "The \"Wall\"", "\"The \"\"Wall\"\"\""},
+        {"quoted", "two\nlines", "\"two\nlines\""},
+        {"quoted", "cr\rhere", "\"cr\rhere\""},
+        {"quoted", "\"", "\"\"\"\""},
+        {"disarmed, then quoted", "=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"disarmed", "-Zen", "'-Zen"},
+        {"disarmed", "+1", "'+1"},
+        {"disarmed", "@SUM(A1)", "'@SUM(A1)"},
+        {"disarmed", "\tTab", "'\tTab"},
+        {"disarmed, then quoted", "\rCR", "\"'\rCR\""},
+        {"disarmed, then quoted", "\nLF", "\"'\nLF\""},
+        {"disarmed, then quoted", "=1,2", "\"'=1,2\""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(scorvane::csvText(c.in), c.out) << c.in;
-    }
-}
-
-TEST(CsvText, QuotesCellsThatWouldBreakTheRow) {
-    const TextCase cases[] = {
-        {"Smith, J", "\"Smith, J\""},
-        {"The \"Wall\"", "\"The \"\"Wall\"\"\""},
-        {"two\nlines", "\"two\nlines\""},
-        {"cr\rhere", "\"cr\rhere\""},
-        {"\"", "\"\"\"\""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(scorvane::csvText(c.in), c.out) << c.in;
-    }
-}
-
-TEST(CsvText, DisarmsFormulasBeforeQuoting) {
-    const TextCase cases[] = {
-        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
-        {"-Zen", "'-Zen"},
-        {"+1", "'+1"},
-        {"@SUM(A1)", "'@SUM(A1)"},
-        {"\tTab", "'\tTab"},
-        {"\rCR", "\"'\rCR\""},
-        {"\nLF", "\"'\nLF\""},
-        {"=1,2", "\"'=1,2\""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(scorvane::csvText(c.in), c.out) << c.in;
+        EXPECT_EQ(scorvane::csvText(c.in), c.out) << c.why << ": " << c.in;
     }
 }
 

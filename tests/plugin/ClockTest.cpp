@@ -12,7 +12,8 @@
 namespace scorvane::test {
 namespace {
 
-const char* kRanked = R"({ "playlist": { "title": "Alpha", "ranked": 1 },
+// The ratings are those of playlist 11 only: a module asking for another writes -1.
+const char* kRanked = R"({ "playlist": { "title": "Alpha", "ranked": 1 }, "mmr_playlist": 11,
   "teams": [3, 1], "winning_team": 0, "local_player": 0,
   "players": [
     { "id": "76561198000000001", "name": "NAME", "team": 0, "score": 452, "goals": 2,
@@ -95,13 +96,12 @@ TEST_F(FixedClock, TheDateFolderAndTheStampShowTheSameDayAtMidnight) {
             files.push_back(entry);
         }
     }
-    ASSERT_EQ(files.size(), 1u) << result.out;
-    const auto& file = files[0];
-    const auto name = file.substr(file.rfind('/') + 1);
-    const auto folderDate = file.substr(0, 10);
-    EXPECT_EQ(folderDate, name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2))
-        << file;
-    EXPECT_EQ(file.substr(10), "/Alpha_Ranked/" + name);
+    // The clock is read once, at the last second of the day: a second reading would be the
+    // next day's.
+    EXPECT_EQ(files,
+              std::vector<std::string>{
+                  "2026-12-15/Alpha_Ranked/20261215T235959_Alpha_Ranked_WIN_3-1.csv"})
+        << result.out;
 }
 
 } // namespace

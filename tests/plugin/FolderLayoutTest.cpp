@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,38 +83,64 @@ TEST_F(FolderLayout, TheSettingIsReadAfreshAtEveryMatchEnd) {
     EXPECT_EQ(csvFiles().size(), 4u) << "earlier files stay where they are";
 }
 
-TEST_F(FolderLayout, ASavePathWithoutSlashMakesSiblingFolders) {
-    const std::string stats = dir / "stats";
-    load(stats);
-    turnOn();
-    const auto lines = endMatch(alphaMatch());
-    const auto file = fileEndingIn("_Alpha_Ranked_WIN_3-1.csv");
-    const auto date = dateOf(stampOf(file));
-    EXPECT_EQ(file.substr(0, 29), "stats" + date + "/Alpha_Ranked/");
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         stats + date + "/ directory created",
-                         stats + date + "/Alpha_Ranked/ directory created",
-                         kWritten,
-                     }));
-    EXPECT_TRUE(std::filesystem::is_empty(stats)) << "nothing goes into stats itself";
+// Save paths that each put the dated folders somewhere of their own.
+struct Layout {
+    const char* name;
+    std::string typed;  // the save path, after the fresh folder's path unless currentFolder
+    bool currentFolder; // the empty save path, with the fresh folder as the current one
+    sim::Playlist playlist;
+    std::string mode; // as the folder and file name show it
+};
+
+void PrintTo(const Layout& layout, std::ostream* out) {
+    *out << layout.name;
 }
 
-TEST_F(FolderLayout, AnEmptySavePathWorksInTheCurrentFolder) {
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-    load("");
-    turnOn();
-    const auto lines = endMatch(alphaMatch());
-    std::filesystem::current_path(previous);
+const Layout kLayouts[] = {
+    // Without its slash the save path is the start of each dated folder's name.
+    {"WithoutSlash", "/stats", false, {"Alpha", 1}, "Alpha_Ranked"},
+    {"EmptyInTheCurrentFolder", "", true, {"Alpha", 1}, "Alpha_Ranked"},
+};
 
-    const auto file = fileEndingIn("_Alpha_Ranked_WIN_3-1.csv");
-    const auto date = dateOf(stampOf(file));
+class FolderLayouts : public FolderLayout, public ::testing::WithParamInterface<Layout> {
+    const CurrentFolder inTheFreshFolder_{dir.path()};
+};
+
+TEST_P(FolderLayouts, MakeTheDateAndModeFoldersWhereThePathLeads) {
+    const Layout& layout = GetParam();
+    const std::string typed =
+        layout.currentFolder ? "" : dir.path().generic_string() + layout.typed;
+    load(typed);
+    turnOn();
+    auto match = alphaMatch();
+    match.playlist = layout.playlist;
+    const auto lines = endMatch(match);
+
+    const auto file = fileEndingIn("_" + layout.mode + "_WIN_3-1.csv");
+    const auto stamp = stampOf(file);
+    const auto date = dateOf(stamp);
+    // The save path as a prefix of the names below the fresh folder: "stats", or nothing.
+    const std::string prefix = layout.typed.empty() ? "" : layout.typed.substr(1);
+    const auto dated = prefix + date + "/";
+    const auto modeFolder = dated + layout.mode + "/";
+    std::vector<std::string> tree = {dated, modeFolder,
+                                     modeFolder + stamp + "_" + layout.mode + "_WIN_3-1.csv"};
+    if (prefix == "stats") {
+        tree.insert(tree.begin(), "stats/"); // made at load, and left empty
+    }
+    EXPECT_EQ(listTree(dir.path()), tree);
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         date + "/ directory created",
-                         date + "/Alpha_Ranked/ directory created",
+                         typed + date + "/ directory created",
+                         typed + date + "/" + layout.mode + "/ directory created",
                          kWritten,
                      }));
+    const auto column = layout.playlist.title + (layout.playlist.ranked != 0 ? "_Ranked" : "");
+    EXPECT_NE(readFile(dir.path() / file).find("," + column + ","), std::string::npos)
+        << "the column keeps the title";
 }
+
+INSTANTIATE_TEST_SUITE_P(SavePaths, FolderLayouts, ::testing::ValuesIn(kLayouts),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FolderLayout, EveryTitleGetsAFolderOfItsOwnAndKeepsItsFileName) {
     // Windows refuses some characters and drops a name's trailing dots and spaces; "." and ".."

@@ -58,15 +58,8 @@ const NewSavePath kNewSavePaths[] = {
 };
 
 class SavePath : public PluginFixture, public ::testing::WithParamInterface<NewSavePath> {
-protected:
-    void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir.path());
-    }
-    void TearDown() override { std::filesystem::current_path(previous_); }
-
-private:
-    std::filesystem::path previous_;
+    // Typed paths are relative to the game's folder.
+    const CurrentFolder inTheGamesFolder_{dir.path()};
 };
 
 TEST_P(SavePath, TheNextMatchMakesEveryMissingLevelAndTheOneAfterFindsThem) {

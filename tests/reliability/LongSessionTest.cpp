@@ -1,5 +1,6 @@
-// A long session in one process: 10,000 match ends may not make the process any bigger than
-// the first 100 did. Built only without sanitizers, whose quarantine keeps freed memory.
+// A long session in one process: 10,000 match ends may not make the process bigger than the
+// first 100 did, beyond the allocator's own noise. Built only without sanitizers, whose
+// quarantine keeps freed memory.
 #include "PluginFixture.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,11 @@ sim::Match matchOf(std::size_t players) {
     return match;
 }
 
+// Room for the allocator to take a few more pages than it did by the hundredth match. Memory
+// kept by every match end outgrows it many times over: the least the heap hands out is 32
+// bytes, and 9,900 of them are 309 KiB.
+constexpr long kAllocatorNoiseKiB = 64;
+
 class LongSession : public PluginFixture {};
 
 TEST_F(LongSession, TenThousandMatchEndsUseNoMoreMemoryThanTheFirstHundred) {
@@ -59,7 +65,7 @@ TEST_F(LongSession, TenThousandMatchEndsUseNoMoreMemoryThanTheFirstHundred) {
     const long afterAll = peakKiB();
     std::printf("peak resident memory: %ld KiB after 100 match ends, %ld KiB after 10,000\n",
                 afterFirstHundred, afterAll);
-    EXPECT_EQ(afterAll, afterFirstHundred);
+    EXPECT_LE(afterAll, afterFirstHundred + kAllocatorNoiseKiB);
     EXPECT_EQ(sim::Host::liveHandles(), handlesBefore);
 }
 

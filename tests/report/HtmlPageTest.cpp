@@ -2,6 +2,7 @@
 #include "MatchFiles.h"
 #include "Process.h"
 #include "TempDir.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 
@@ -59,14 +60,6 @@ std::string writeSeasonAndPage(const TempDir& folder) {
         runProcess({SCORVANE_REPORT_PROGRAM, "--html", page, folder.path().string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return page;
-}
-
-std::size_t count(std::string_view text, std::string_view part) {
-    std::size_t found = 0;
-    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
-        ++found;
-    }
-    return found;
 }
 
 std::optional<std::string> findChromium() {
@@ -170,9 +163,9 @@ TEST(ReportPage, ChromiumShowsEveryChartWithOnePointPerMatch) {
         const auto& results = kModes[i].results;
         SCOPED_TRACE(kModes[i].mode);
         EXPECT_NE(chart.find("class=\"mmr-chart\""), std::string::npos);
-        EXPECT_EQ(count(chart, "<circle"), results.size());
-        EXPECT_EQ(count(chart, "class=\"point win\""), count(results, "W"));
-        EXPECT_EQ(count(chart, "class=\"point loss\""), count(results, "L"));
+        EXPECT_EQ(occurrences(chart, "<circle"), results.size());
+        EXPECT_EQ(occurrences(chart, "class=\"point win\""), occurrences(results, "W"));
+        EXPECT_EQ(occurrences(chart, "class=\"point loss\""), occurrences(results, "L"));
         EXPECT_NE(chart.find(">Match, in time order</text>"), std::string::npos);
         EXPECT_NE(chart.find(">MMR</text>"), std::string::npos);
 

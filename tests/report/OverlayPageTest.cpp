@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -141,7 +142,7 @@ Image decodePng(const std::string& png) {
     return image;
 }
 
-TEST(OverlayPage, ChromiumShowsEveryFigureOnATransparentPage) {
+TEST(OverlayPage, ChromiumPaintsTheTextInItsColoursOnATransparentPage) {
     const auto browser = chromium();
     if (!browser) {
         GTEST_SKIP() << "chromium is not installed, so the overlay was not opened in a browser "
@@ -149,55 +150,27 @@ TEST(OverlayPage, ChromiumShowsEveryFigureOnATransparentPage) {
     }
     TempDir season;
     const auto page = writeOverlay(season);
-    const auto html = readFile(page);
-    EXPECT_NE(html.find("<meta http-equiv=\"refresh\" content=\"2\">"), std::string::npos);
-    for (const char* outside : {"<script", "src=\"", "href", "url(", "@import"}) {
-        EXPECT_EQ(html.find(outside), std::string::npos) << outside;
-    }
-
+    // The page's text is checked without a browser; here only what a browser paints.
     TempDir profile;
-    const std::vector<std::string> common = {"timeout",
-                                             "120",
-                                             *browser,
-                                             "--headless",
-                                             "--no-sandbox",
-                                             "--disable-gpu",
-                                             "--no-first-run",
-                                             "--disable-background-networking",
-                                             "--disable-component-update",
-                                             "--disable-sync",
-                                             "--hide-scrollbars",
-                                             "--user-data-dir=" + profile.path().string()};
-    auto dump = common;
-    dump.insert(dump.end(), {"--dump-dom", "file://" + page});
-    const auto dom = runProcess(dump);
-    ASSERT_EQ(dom.exitCode, 0) << dom.err;
-    EXPECT_EQ(dom.out.find("<img"), std::string::npos);
-    EXPECT_EQ(dom.out.find("<b>"), std::string::npos);
-    for (const char* figure :
-         {"<span class=\"wins win\">2</span> - <span class=\"losses loss\">2</span>",
-          "&lt;img src=x onerror=alert(1)&gt;",
-          // by mode name: '<' sorts first
-          "<td class=\"name\">&lt;b&gt;Duel&lt;/b&gt;</td><td class=\"streak loss\">L2</td>"
-          "<td class=\"mmr\">681.25</td><td class=\"change down\">-8.75</td>"
-          "<td class=\"marks\"><span class=\"loss\">L</span><span class=\"loss\">L</span>",
-          "<td class=\"name\">Doubles_Ranked</td><td class=\"streak win\">W2</td>"
-          "<td class=\"mmr\">1121.00</td><td class=\"change up\">+21.00</td>"
-          "<td class=\"marks\"><span class=\"win\">W</span><span class=\"win\">W</span>",
-          "<span class=\"loss\">LOSS</span> &lt;b&gt;Duel&lt;/b&gt;",
-          "Score <span class=\"score\">300</span>", "Goals <span class=\"goals\">7</span>",
-          "Assists <span class=\"assists\">2</span>", "Saves <span class=\"saves\">5</span>",
-          "Shots <span class=\"shots\">9</span>", "<span class=\"mvp\">MVP</span>"}) {
-        EXPECT_NE(dom.out.find(figure), std::string::npos) << figure << "\n" << dom.out;
-    }
-
-    // Painted over nothing: what is not text stays see-through, and the text has its colours.
     const auto shot = season / "shot.png";
-    auto screenshot = common;
-    screenshot.insert(screenshot.end(),
-                      {"--default-background-color=00000000", "--window-size=1000,400",
-                       "--screenshot=" + shot, "file://" + page});
-    const auto taken = runProcess(screenshot);
+    // Painted over nothing: what is not text stays see-through, and the text has its colours.
+    const std::vector<std::string> screenshot = {"timeout",
+                                                 "120",
+                                                 *browser,
+                                                 "--headless",
+                                                 "--no-sandbox",
+                                                 "--disable-gpu",
+                                                 "--no-first-run",
+                                                 "--disable-background-networking",
+                                                 "--disable-component-update",
+                                                 "--disable-sync",
+                                                 "--hide-scrollbars",
+                                                 "--user-data-dir=" + profile.path().string(),
+                                                 "--default-background-color=00000000",
+                                                 "--window-size=1000,400",
+                                                 "--screenshot=" + shot,
+                                                 "file://" + page};
+    const auto taken = runProcess(screenshot, "", {}, std::chrono::seconds(150));
     ASSERT_EQ(taken.exitCode, 0) << taken.err;
     const auto image = decodePng(readFile(shot));
     ASSERT_EQ(image.width, 1000u);

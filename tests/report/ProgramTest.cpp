@@ -5,7 +5,9 @@
 #include "MatchFiles.h"
 #include "Process.h"
 #include "TempDir.h"
+#include "Text.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -248,53 +251,27 @@ TEST(ReportProgram, CrLfSeasonInAFolderNamedOutsideTheAnsiCodePage) {
               (std::vector<std::string>{"scorvane-report: skipped " + utf8(folder / "notes.csv") +
                                         ": not a match file: the first line is not the match file "
                                         "header"}));
-    const json average = {
-        {"score", 300.0}, {"goals", 1.0}, {"assists", 2.0}, {"saves", 3.0}, {"shots", 4.0}};
-    const json expected = {
-        {"player", "Nova7"},
-        {"player_reason", "the name in the most match files: 3 of 3"},
-        {"files", 3},
-        {"skipped", 1},
-        {"copies", 0},
-        {"skipped_folders", 0},
-        {"modes",
-         {{{"mode", doubles},
-           {"matches", 2},
-           {"wins", 1},
-           {"losses", 1},
-           {"win_rate", 0.5},
-           {"longest_win_streak", 1},
-           {"current_streak", -1},
-           {"mmr_first", 1000.5},
-           {"mmr_last", 990.25},
-           {"mmr_change", -10.25},
-           {"mmr_peak", 1000.5},
-           {"mmr_peak_stamp", "20261215T203000"},
-           {"avg", average}},
-          {{"mode", "Duel"},
-           {"matches", 1},
-           {"wins", 1},
-           {"losses", 0},
-           {"win_rate", 1.0},
-           {"longest_win_streak", 1},
-           {"current_streak", 1},
-           {"mmr_first", 700.0},
-           {"mmr_last", 700.0},
-           {"mmr_change", 0.0},
-           {"mmr_peak", 700.0},
-           {"mmr_peak_stamp", "20261216T100000"},
-           {"avg", average}}}},
-        {"days",
-         {{{"date", "2026-12-15"}, {"matches", 2}, {"wins", 1}, {"losses", 1}},
-          {{"date", "2026-12-16"}, {"matches", 1}, {"wins", 1}, {"losses", 0}}}},
-        {"teammates", json::array()},
-        // CR LF inside a quoted name is the name's own, as a Windows stream wrote it.
-        {"opponents",
-         {{{"name", "two\r\nlines 20261215T203000"}, {"matches", 1}, {"wins", 1}, {"losses", 0}},
-          {{"name", "two\r\nlines 20261215T210000"}, {"matches", 1}, {"wins", 0}, {"losses", 1}},
-          {{"name", "two\r\nlines 20261216T100000"}, {"matches", 1}, {"wins", 1}, {"losses", 0}}}},
-    };
-    EXPECT_EQ(json::parse(result.out), expected) << result.out;
+    // The season's figures are those of the mixed season above: here the files are counted and
+    // the names read back whole.
+    const auto out = json::parse(result.out);
+    EXPECT_EQ(out["player"], "Nova7");
+    EXPECT_EQ(out["files"], 3);
+    EXPECT_EQ(out["skipped"], 1);
+    // The rating ends each line, right before its CR LF.
+    using Mode = std::tuple<std::string, int, double>;
+    std::vector<Mode> modes;
+    for (const auto& mode : out["modes"]) {
+        modes.emplace_back(mode["mode"], mode["matches"], mode["mmr_last"]);
+    }
+    EXPECT_EQ(modes, (std::vector<Mode>{{doubles, 2, 990.25}, {"Duel", 1, 700.0}}));
+    // CR LF inside a quoted name is the name's own, as a Windows stream wrote it.
+    std::vector<std::string> opponents;
+    for (const auto& opponent : out["opponents"]) {
+        opponents.push_back(opponent["name"]);
+    }
+    EXPECT_EQ(opponents, (std::vector<std::string>{"two\r\nlines 20261215T203000",
+                                                   "two\r\nlines 20261215T210000",
+                                                   "two\r\nlines 20261216T100000"}));
 
     // The page goes to a path named outside the code page too.
     const auto page = folder / std::filesystem::path(u8"s\u00e4son.html");
@@ -316,6 +293,9 @@ TEST(ReportProgram, OpenHandsThePageToTheBrowserAndCarriesOnWithout) {
               "#!/bin/sh\nprintf %s \"$1\" > '" + opened + "'\nexit $OPEN_STATUS\n");
     std::filesystem::permissions(browser / "xdg-open", std::filesystem::perms::owner_all);
     const auto page = folder / "page.html";
+    // xdg-open may stay as long as the browser it starts: the program waits this long for it to
+    // fail, then goes on as if it had not.
+    const auto programsWait = std::chrono::seconds(5);
 
     struct Case {
         std::string path;
@@ -334,16 +314,29 @@ TEST(ReportProgram, OpenHandsThePageToTheBrowserAndCarriesOnWithout) {
         SCOPED_TRACE(c.path + " " + c.status);
         std::filesystem::remove(opened);
         std::filesystem::remove(page);
+        const auto start = std::chrono::steady_clock::now();
         const auto result =
             runProcess({SCORVANE_REPORT_PROGRAM, "--html", page, "--open", folder.path().string()},
                        "", {"PATH=" + c.path, "OPEN_STATUS=" + c.status});
+        const bool withinTheWait = std::chrono::steady_clock::now() - start < programsWait;
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.err, c.err);
+        if (withinTheWait) {
+            EXPECT_EQ(result.err, c.err);
+        } else {
+            // A machine so busy that the stand-in may have outlived the wait: then its failure
+            // goes unsaid, as a browser's that is still running.
+            EXPECT_TRUE(result.err == c.err || result.err.empty()) << result.err;
+        }
         EXPECT_EQ(result.out.rfind("Player: Nova7", 0), 0u) << result.out;
         EXPECT_NE(readFile(page).find("Alpha_Ranked"), std::string::npos);
-        EXPECT_EQ(std::filesystem::exists(opened), c.path == browser.path().string());
-        if (std::filesystem::exists(opened)) {
-            EXPECT_EQ(readFile(opened), page);
+        if (c.path == browser.path().string()) {
+            // The program need not wait for the browser: its note may come later.
+            ASSERT_TRUE(BackgroundProcess::waitFor([&] {
+                return std::filesystem::exists(opened) && readFile(opened) == page;
+            })) << "the stand-in was not given "
+                << page;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(opened));
         }
     }
 }
@@ -579,6 +572,28 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
     EXPECT_EQ(help.out.rfind("usage: scorvane-report [--player NAME]", 0), 0u) << help.out;
 }
 
+// The refusals above start --watch: were one of them not refused, the watch would run until
+// stopped. The run then fails the test when its time is up, instead of holding the suite.
+TEST(ReportProgram, AWatchThatIsNotRefusedFailsTheTestWhenItsTimeIsUp) {
+    TempDir folder;
+    writeMatch(folder.path(), duel("20261215T120000", "Alpha_Ranked", true, 900.0f));
+    ::testing::TestPartResultArray failures;
+    ProcessResult result;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        result = runProcess(
+            {SCORVANE_REPORT_PROGRAM, "--watch", "--player=Nova7", folder.path().string()}, "", {},
+            std::chrono::seconds(2));
+    }
+    EXPECT_EQ(result.exitCode, -1);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.GetTestPartResult(0).nonfatally_failed());
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("still ran after 2000 ms"),
+              std::string::npos)
+        << failures.GetTestPartResult(0).message();
+}
+
 TEST(ReportProgram, FoldersThatCannotBeListedAreNamedAndTheWalkGoesOn) {
 #if defined(_WIN32)
     GTEST_SKIP() << "folder rights here are POSIX modes";
@@ -743,8 +758,7 @@ TEST(ReportProgram, RatingsThatAreNotNumbersStayOutOfTheFigures) {
         << table.out;
     const auto html = readFile(page);
     EXPECT_NE(html.find("No match of this game mode has a rating."), std::string::npos);
-    EXPECT_EQ(html.find("<circle", html.find("<circle") + 1), std::string::npos)
-        << "Alpha's chart has one dot";
+    EXPECT_EQ(occurrences(html, "<circle"), 1u) << "Alpha's chart has one dot";
     for (const char* text : {"nan", "inf", "NaN"}) {
         EXPECT_EQ(html.find(std::string("MMR ") + text), std::string::npos) << text;
     }

@@ -98,6 +98,11 @@ TEST_F(SimHostGame, AnswersTheMatchItHolds) {
     EXPECT_EQ(ratings.GetPlayerMMR(SteamID{7}, 11), 1210.5f); // the first with that id
     EXPECT_EQ(ratings.GetPlayerMMR(SteamID{8}, 11), 990.0f);
     EXPECT_EQ(ratings.GetPlayerMMR(SteamID{9}, 11), 0.0f);
+    for (const int otherPlaylist : {0, 10, 12}) {
+        EXPECT_EQ(ratings.GetPlayerMMR(SteamID{8}, otherPlaylist),
+                  scorvane::sim::kOtherPlaylistRating)
+            << otherPlaylist;
+    }
 }
 
 TEST_F(SimHostGame, MissingPartsComeAsNullHandles) {

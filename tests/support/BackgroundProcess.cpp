@@ -60,7 +60,8 @@ BackgroundProcess::~BackgroundProcess() {
     const auto handle = reinterpret_cast<HANDLE>(id_);
     if (status_ < 0) {
         TerminateProcess(handle, 1);
-        WaitForSingleObject(handle, INFINITE);
+        // Terminated processes go at once; the limit only keeps a fault from hanging the run.
+        WaitForSingleObject(handle, 10000);
     }
     CloseHandle(handle);
 }

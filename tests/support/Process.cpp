@@ -3,8 +3,11 @@
 #include "Files.h"
 #include "TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #if defined(_WIN32)
 # ifndef NOMINMAX
@@ -17,6 +20,8 @@
 
 # include <cwchar>
 #else
+# include <cerrno>
+# include <csignal>
 # include <fcntl.h>
 # include <sys/wait.h>
 # include <unistd.h>
@@ -111,6 +116,9 @@ private:
     HANDLE handle_;
 };
 
+// Time for a process to go once it has been terminated.
+constexpr DWORD kEndingLimit = 10000;
+
 // A file handle the child inherits as one of its standard streams.
 HANDLE openForChild(const std::wstring& path, DWORD access, DWORD creation) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -157,7 +165,8 @@ std::intptr_t startProcess(const std::vector<std::string>& argv,
 }
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDir,
-                         const std::vector<std::string>& extraEnvironment) {
+                         const std::vector<std::string>& extraEnvironment,
+                         std::chrono::milliseconds limit) {
     TempDir capture;
     const auto outPath = capture.path() / L"stdout";
     const auto errPath = capture.path() / L"stderr";
@@ -173,11 +182,17 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     }
     const OwnedHandle child(reinterpret_cast<HANDLE>(started));
     DWORD exitCode = 0;
-    if (WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0 ||
-        !GetExitCodeProcess(child.get(), &exitCode)) {
+    const DWORD waited = WaitForSingleObject(child.get(), static_cast<DWORD>(limit.count()));
+    if (waited == WAIT_TIMEOUT) {
+        TerminateProcess(child.get(), 1);
+        WaitForSingleObject(child.get(), kEndingLimit);
+        ADD_FAILURE() << argv.at(0) << " still ran after " << limit.count() << " ms and was ended";
+        result.exitCode = -1;
+    } else if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(child.get(), &exitCode)) {
         throw std::runtime_error("waiting for " + argv.at(0) + " failed");
+    } else {
+        result.exitCode = static_cast<int>(exitCode);
     }
-    result.exitCode = static_cast<int>(exitCode);
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
@@ -221,7 +236,8 @@ std::intptr_t startProcess(const std::vector<std::string>& argv,
 }
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDir,
-                         const std::vector<std::string>& extraEnvironment) {
+                         const std::vector<std::string>& extraEnvironment,
+                         std::chrono::milliseconds limit) {
     // Output goes to files rather than pipes, so a chatty child never blocks on a full pipe.
     TempDir capture;
     const auto outPath = capture.path() / "stdout";
@@ -230,12 +246,27 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     const auto pid = static_cast<pid_t>(
         startProcess(argv, outPath, errPath, failure, workingDir, extraEnvironment));
 
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) {
-        throw std::runtime_error("waitpid failed");
-    }
     ProcessResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (done < 0 && errno != EINTR) {
+            throw std::runtime_error("waitpid failed");
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << argv.at(0) << " still ran after " << limit.count()
+                          << " ms and was killed";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;

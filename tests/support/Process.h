@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,10 +14,16 @@ struct ProcessResult {
     std::string err; // standard error
 };
 
+// Time a child run by runProcess is given by default: far beyond any run of a working program,
+// even under a sanitizer or Wine on a busy machine, yet short of the test's own timeout.
+inline constexpr std::chrono::seconds kProcessLimit{90};
+
 // Runs a program with arguments (no shell) in the given working folder, with extra
-// environment entries "NAME=VALUE", and waits for it.
+// environment entries "NAME=VALUE", and waits for it. A child still running when the limit
+// is up is killed and fails the test; its exit code is then -1.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDir = "",
-                         const std::vector<std::string>& extraEnvironment = {});
+                         const std::vector<std::string>& extraEnvironment = {},
+                         std::chrono::milliseconds limit = kProcessLimit);
 
 // Starts a program as runProcess does, its standard output and error going to the files given,
 // and returns at once: its process id, or on Windows its process handle for the caller to
