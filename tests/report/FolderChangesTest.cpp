@@ -61,9 +61,8 @@ TEST(FolderChanges, TellsOfFilesAndFoldersAsTheyChange) {
     told.clear();
     fs::rename(root / "a.csv", sub / "moved.csv");
     fs::remove(sub / fs::path(u8"Übersicht.csv"));
-    EXPECT_TRUE(toldOf(*changes,
-                       {root / "a.csv", sub / "moved.csv", sub / fs::path(u8"Übersicht.csv")},
-                       told));
+    EXPECT_TRUE(toldOf(
+        *changes, {root / "a.csv", sub / "moved.csv", sub / fs::path(u8"Übersicht.csv")}, told));
 
     told.clear();
     fs::remove_all(sub);

@@ -40,6 +40,7 @@ public:
     std::optional<report::FileStamp> stamp(const fs::path& file) override {
         return real_.stamp(file);
     }
+    bool isFolder(const fs::path& path) override { return real_.isFolder(path); }
     std::optional<std::string> read(const fs::path& file, std::string& bytes) override {
         if (unreadable.contains(file)) {
             return "cannot read: Permission denied";
@@ -183,13 +184,13 @@ TEST(LiveSession, TakesEachSessionMatchOnceWhenItReadsWhole) {
     // Long after, nothing more and no file said twice.
     live.pollFor(report::FolderWatch::kGiveUpAfter + 1s);
     EXPECT_EQ(live.takeLines(), std::vector<std::string>{});
-    EXPECT_EQ(live.takeErr(), "scorvane-report: watching " + folder.string() +
-                                  " for Nova7\n"
-                                  "scorvane-report: skipped " +
-                                  (folder / fs::path("2026-12-15/Duel/notes.csv").make_preferred())
-                                      .string() +
-                                  ": not a match file: the first line is not the match file "
-                                  "header\n");
+    EXPECT_EQ(live.takeErr(),
+              "scorvane-report: watching " + folder.string() +
+                  " for Nova7\n"
+                  "scorvane-report: skipped " +
+                  (folder / fs::path("2026-12-15/Duel/notes.csv").make_preferred()).string() +
+                  ": not a match file: the first line is not the match file "
+                  "header\n");
 }
 
 TEST(LiveSession, RatingsThatAreNoNumbersShowAsNone) {
@@ -227,12 +228,13 @@ TEST(LiveSession, RatingsThatAreNoNumbersShowAsNone) {
                   withRatingText(match, rating.text));
         ASSERT_EQ(plain.start(), std::nullopt) << plain.err.str();
         const std::string shown = rating.shown ? std::string(rating.shown) + " (+0.00)" : "-";
-        EXPECT_EQ(plain.takeLines(), std::vector<std::string>{
-                                         "20:30  Duel  WIN   session 1-0  streak W1  MMR " + shown});
+        EXPECT_EQ(
+            plain.takeLines(),
+            std::vector<std::string>{"20:30  Duel  WIN   session 1-0  streak W1  MMR " + shown});
         const auto page = readFile(*plain.options.overlay);
         EXPECT_EQ(page.find('\0'), std::string::npos);
-        EXPECT_NE(page.find("<td class=\"mmr\">" +
-                            std::string(rating.shown ? rating.shown : "-") + "</td>"),
+        EXPECT_NE(page.find("<td class=\"mmr\">" + std::string(rating.shown ? rating.shown : "-") +
+                            "</td>"),
                   std::string::npos)
             << page;
     }
@@ -320,7 +322,9 @@ TEST(LiveSession, PlayerFoundInNoFileGetsTheReportsHint) {
         std::optional<int> status;
         std::string err;
     } kCases[] = {
-        {"other names", {withoutNova("20261215T190000"), withoutNova("20261215T191000")}, 2,
+        {"other names",
+         {withoutNova("20261215T190000"), withoutNova("20261215T191000")},
+         2,
          "scorvane-report: no matches of nova7; the names in the most match files: Quill (2), "
          "Zed (2)\n"},
         {"only in another case", {duel("20261215T190000", "Duel", true, 700.0f)}, 2, ""},
@@ -341,8 +345,8 @@ TEST(LiveSession, PlayerFoundInNoFileGetsTheReportsHint) {
                                         "most match files: "))
                 << err;
         } else {
-            EXPECT_EQ(err, "scorvane-report: watching " + live.season.path().string() +
-                               " for nova7\n");
+            EXPECT_EQ(err,
+                      "scorvane-report: watching " + live.season.path().string() + " for nova7\n");
         }
         if (!each.err.empty()) {
             EXPECT_EQ(err, each.err);

@@ -648,7 +648,8 @@ TEST(ReportProgram, PlainTables) {
     writeMatch(folder.path(), duel("20261216T100000", "Alpha_Ranked", false, 915.5f));
     writeMatch(folder.path(), duel("20261216T120000", "Beta", true, 1e6f));
     // Copies of one match, renamed and in a folder of their own.
-    const auto copied = writeMatch(folder.path(), duel("20261216T120000", "Beta", true, 1e6f), true);
+    const auto copied =
+        writeMatch(folder.path(), duel("20261216T120000", "Beta", true, 1e6f), true);
     std::filesystem::rename(copied, copied.parent_path() / "copy of it.csv");
     writeMatch(folder / "old", duel("20261216T100000", "Alpha_Ranked", false, 915.5f));
 

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <utility>
@@ -80,15 +80,14 @@ TEST(ReportLayouts, FlatDatedMixedAndCopiedFoldersGiveTheSameReport) {
     const struct {
         const char* layout;
         std::size_t copies;
-    } kLayouts[] = {{"flat", 0}, {"dated", 0}, {"mixed", 0}, {"flat and copied", 4},
-                    {"dated and flat", 4}};
+    } kLayouts[] = {
+        {"flat", 0}, {"dated", 0}, {"mixed", 0}, {"flat and copied", 4}, {"dated and flat", 4}};
     for (const auto& [layout, copies] : kLayouts) {
         SCOPED_TRACE(layout);
         const std::string name = layout;
         TempDir folder;
         for (std::size_t i = 0; i < matches.size(); ++i) {
-            writeMatch(folder.path(), matches[i],
-                       name == "dated" || (name == "mixed" && i % 2));
+            writeMatch(folder.path(), matches[i], name == "dated" || (name == "mixed" && i % 2));
             if (name == "dated and flat") {
                 writeMatch(folder.path(), matches[i], true);
             }
@@ -101,8 +100,7 @@ TEST(ReportLayouts, FlatDatedMixedAndCopiedFoldersGiveTheSameReport) {
         writeFile(folder / "scorvane.log", "not a match\n");
         std::filesystem::create_directories(folder / "2026-12-15/old.csv");
 
-        EXPECT_EQ(report::findMatchFiles(folder.path()).matchFiles.size(),
-                  matches.size() + copies);
+        EXPECT_EQ(report::findMatchFiles(folder.path()).matchFiles.size(), matches.size() + copies);
         const auto report = reportOf(folder.path());
         EXPECT_EQ(report.files, matches.size());
         EXPECT_EQ(report.copies, copies);
@@ -443,7 +441,8 @@ TEST(ReportFigures, FixedDecimalsWritesEveryDouble) {
         // Every digit of the integer part, then the decimals asked for.
         const auto point = text.find('.');
         const auto digits = (point == std::string::npos ? text.size() : point) - (text[0] == '-');
-        EXPECT_EQ(digits, static_cast<std::size_t>(std::floor(std::log10(std::fabs(each.value)))) + 1)
+        EXPECT_EQ(digits,
+                  static_cast<std::size_t>(std::floor(std::log10(std::fabs(each.value)))) + 1)
             << text;
         EXPECT_EQ(text.size() - point - 1, static_cast<std::size_t>(each.decimals));
         EXPECT_EQ(text.find_first_not_of("-0123456789."), std::string::npos) << text;

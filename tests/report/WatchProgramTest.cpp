@@ -76,9 +76,9 @@ TEST(WatchProgram, FollowsNewFilesAndStopsOnInterrupt) {
     EXPECT_EQ(lines[0]["file"], "2026-12-15/Duel/20261215T201500_Duel_WIN_0-0.csv");
     EXPECT_EQ(lines[1]["file"], "2026-12-16/Doubles/20261216T001000_Doubles_LOSS_0-0.csv");
     EXPECT_EQ(lines[1]["session"]["matches"], 2);
-    EXPECT_EQ(lineEndsChecked(watch.err()),
-              "scorvane-report: watching " + utf8(season) + " for Nova7 (the name in the most "
-              "match files: 2 of 2)\n");
+    EXPECT_EQ(lineEndsChecked(watch.err()), "scorvane-report: watching " + utf8(season) +
+                                                " for Nova7 (the name in the most "
+                                                "match files: 2 of 2)\n");
     EXPECT_TRUE(pageShows("1</span> - <span class=\"losses loss\">1"));
     auto leftOver = overlay;
     EXPECT_FALSE(std::filesystem::exists(leftOver += ".new"));

@@ -263,7 +263,7 @@ TEST(FolderWatch, WhereTheSystemTellsOfChangesIdlePollsLookAtNothing) {
     FakeFiles files;
     files.notifying = true;
     files.refused.insert("/season/share"); // a folder the system cannot follow is polled
-    for (int i = 0; i < 500; ++i) { // one big flat folder
+    for (int i = 0; i < 500; ++i) {        // one big flat folder
         const auto time = "20261101T1" + std::to_string(10000 + i / 60 * 100 + i % 60);
         files.write("/season/" + time + ".csv", matchBytes(time));
     }
@@ -502,8 +502,8 @@ TEST(LiveSession, CountsEachMatchOnceWhateverItsFilesAreNamed) {
     const auto win = duel("20261215T200000", "Duel", true, 700.0f);
     const auto bytes = matchFileBytes(win);
     const auto header = bytes.substr(0, bytes.find('\n') + 1);
-    const auto novaRow = bytes.substr(header.size(), bytes.find('\n', header.size()) + 1 -
-                                                          header.size());
+    const auto novaRow =
+        bytes.substr(header.size(), bytes.find('\n', header.size()) + 1 - header.size());
     const auto rivalRow = bytes.substr(header.size() + novaRow.size());
     auto windows = win;
     windows.crlf = true;
@@ -555,8 +555,7 @@ TEST(LiveSession, CountsEachMatchOnceWhateverItsFilesAreNamed) {
          2, "session 2-0"},
         // Written in pieces: counted once, when the player's row is there.
         {"the player's row written last", header + rivalRow, append(novaRow), 1, "session 1-0"},
-        {"the player's row written first", header + novaRow, append(rivalRow), 1,
-         "session 1-0"},
+        {"the player's row written first", header + novaRow, append(rivalRow), 1, "session 1-0"},
     };
     for (const bool notifying : {false, true}) {
         for (const auto& c : cases) {

@@ -52,10 +52,10 @@ public:
         }
         tried_ = true;
         root_ = folder;
-        folder_ = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
-                              nullptr);
+        folder_ =
+            CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
         event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         reading_ = folder_ != INVALID_HANDLE_VALUE && event_ != nullptr && startReading();
         return reading_;
@@ -106,8 +106,9 @@ private:
                 changes.lost = true; // a record the buffer does not hold whole
                 return;
             }
-            changes.paths.push_back(root_ / std::filesystem::path(std::wstring(
-                                                info->FileName, info->FileNameLength / sizeof(WCHAR))));
+            changes.paths.push_back(
+                root_ / std::filesystem::path(
+                            std::wstring(info->FileName, info->FileNameLength / sizeof(WCHAR))));
             if (info->NextEntryOffset == 0) {
                 return;
             }

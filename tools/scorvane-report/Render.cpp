@@ -272,8 +272,8 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
         out += "<line class=\"grid\" x1=\"" + at(kLeft) + "\" y1=\"" + tickY + "\" x2=\"" +
                at(kLeft + kPlotWidth) + "\" y2=\"" + tickY + "\"/>\n";
         out += "<text class=\"tick rating-tick\" x=\"" + at(kLeft - 8) + "\" y=\"" + tickY +
-               "\" text-anchor=\"end\" dominant-baseline=\"middle\">" + fixedDecimals(tick, axis.decimals) +
-               "</text>\n";
+               "\" text-anchor=\"end\" dominant-baseline=\"middle\">" +
+               fixedDecimals(tick, axis.decimals) + "</text>\n";
     }
     for (const auto index : dateLabels(points, x, kLabelGap)) {
         const auto tickX = at(x(index));

@@ -1,8 +1,8 @@
 #include "Report.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>

@@ -81,7 +81,7 @@ struct Report {
     std::string why; // how the player was picked, in words
     std::size_t files = 0;
     std::size_t skipped = 0;
-    std::size_t copies = 0; // files passed over as they hold a match another file holds
+    std::size_t copies = 0;         // files passed over as they hold a match another file holds
     std::size_t skippedFolders = 0; // folders that could not be listed
     std::optional<std::uint32_t> since;
     std::vector<ModeSummary> modes; // by name

@@ -3,8 +3,8 @@
 #include "Report.h"
 
 #include <algorithm>
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <tuple>
 

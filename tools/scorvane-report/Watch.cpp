@@ -145,8 +145,8 @@ void FolderWatch::poll(WatchEvents& events) {
     }
     for (auto at = readLately_.begin(); at != readLately_.end();) {
         const auto file = at->first;
-        const auto stamp = now - at->second < kFollowReadFilesFor ? system_.stamp(file)
-                                                                   : std::nullopt;
+        const auto stamp =
+            now - at->second < kFollowReadFilesFor ? system_.stamp(file) : std::nullopt;
         if (!stamp) {
             at = readLately_.erase(at); // old enough, or gone: the folder's listing tells
             continue;
@@ -216,8 +216,7 @@ void FolderWatch::changed(const std::filesystem::path& path, WatchEvents& events
     look(path, stamp, events);
 }
 
-void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events,
-                         bool lookAtKnown) {
+void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events, bool lookAtKnown) {
     auto& folder = folders_[path];
     if (auto* changes = system_.changes(); changes != nullptr && !folder.followed) {
         // Before the listing, so that nothing written meanwhile goes untold.

@@ -58,8 +58,8 @@ private:
     std::ostream& err_;
     Session session_;
     std::string player_;
-    std::optional<Season> firstFiles_;  // the files found at start, until the player is known
-    std::vector<Reading> arrived_; // in this poll
+    std::optional<Season> firstFiles_; // the files found at start, until the player is known
+    std::vector<Reading> arrived_;     // in this poll
     std::optional<SessionMatch> latest_;
     bool overlayFailed_ = false;
 };
