@@ -12,12 +12,15 @@ using asio::ip::tcp;
 using nlohmann::json;
 
 struct FakeGame::State {
+    explicit State(std::uint16_t port)
+        : acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), port)) {}
+
     asio::io_context io;
-    tcp::acceptor acceptor{io, tcp::endpoint(asio::ip::address_v4::loopback(), 0)};
+    tcp::acceptor acceptor;
     tcp::socket socket{io};
 };
 
-FakeGame::FakeGame() : state_(std::make_unique<State>()) {}
+FakeGame::FakeGame(std::uint16_t port) : state_(std::make_unique<State>(port)) {}
 
 FakeGame::~FakeGame() = default;
 
@@ -43,7 +46,7 @@ bool FakeGame::accept(std::chrono::milliseconds limit) {
     return accepted;
 }
 
-void FakeGame::send(const std::string& bytes, Cut cut) {
+bool FakeGame::send(const std::string& bytes, Cut cut) {
     std::minstd_rand pieces(7);
     std::size_t at = 0;
     while (at < bytes.size()) {
@@ -53,19 +56,26 @@ void FakeGame::send(const std::string& bytes, Cut cut) {
         } else if (cut == Cut::random) {
             size = std::min<std::size_t>(size, 1 + pieces() % 300);
         }
-        asio::write(state_->socket, asio::buffer(bytes.data() + at, size));
+        asio::error_code closed;
+        asio::write(state_->socket, asio::buffer(bytes.data() + at, size), closed);
+        if (closed) {
+            return false;
+        }
         at += size;
     }
+    return true;
 }
 
-void FakeGame::send(const std::vector<GameEvent>& events, Cut cut, bool dataAsText) {
+bool FakeGame::send(const std::vector<GameEvent>& events, Cut cut, bool dataAsText) {
     if (cut != Cut::perMessage) {
-        send(streamBytes(events, dataAsText), cut);
-        return;
+        return send(streamBytes(events, dataAsText), cut);
     }
     for (const GameEvent& event : events) {
-        send(streamBytes({event}, dataAsText), cut);
+        if (!send(streamBytes({event}, dataAsText), cut)) {
+            return false;
+        }
     }
+    return true;
 }
 
 void FakeGame::drop() {

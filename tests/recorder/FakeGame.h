@@ -32,7 +32,8 @@ std::string streamBytes(const std::vector<GameEvent>& events, bool dataAsText = 
 // recorder, sends scenario bytes cut as asked, drops the connection and accepts again.
 class FakeGame {
 public:
-    FakeGame();
+    // port 0: any free port
+    explicit FakeGame(std::uint16_t port = 0);
     ~FakeGame();
     FakeGame(const FakeGame&) = delete;
     FakeGame& operator=(const FakeGame&) = delete;
@@ -42,8 +43,9 @@ public:
 
     // Waits for the recorder to connect; false when it has not within the limit.
     bool accept(std::chrono::milliseconds limit = std::chrono::seconds(30));
-    void send(const std::string& bytes, Cut cut = Cut::perMessage);
-    void send(const std::vector<GameEvent>& events, Cut cut = Cut::perMessage,
+    // False when the recorder closed the connection before all was sent.
+    bool send(const std::string& bytes, Cut cut = Cut::together);
+    bool send(const std::vector<GameEvent>& events, Cut cut = Cut::perMessage,
               bool dataAsText = true);
     // Closes the connection, as the game does when it closes.
     void drop();

@@ -2,7 +2,7 @@
 
 #include "StreamReader.h"
 
-#include "PlayerTable.h"
+#include "MatchFileWriter.h"
 
 #include <chrono>
 #include <cstddef>
@@ -27,11 +27,6 @@ inline constexpr std::chrono::seconds kSettleTime{3};
 
 // More players than a match can hold are not kept: a hostile stream cannot grow a match.
 inline constexpr std::size_t kMostPlayers = 64;
-
-struct MatchRow {
-    PlayerRecord record;
-    bool win = false;
-};
 
 // A match that has ended and whose figures have settled: all its file needs.
 struct EndedMatch {

@@ -54,6 +54,26 @@ std::string defaultSaveFolder() {
     return base.empty() ? asSaveFolder("Scorvane") : asSaveFolder(asSaveFolder(base) + "Scorvane");
 }
 
+std::optional<std::string> writeEndedMatch(const EndedMatch& match, const std::string& savePath,
+                                           bool structure, std::ostream& out) {
+    MatchFileRequest request;
+    request.savePath = savePath;
+    request.inFolders = structure;
+    request.endedAt = match.endedAt;
+    request.gameMode = match.gameMode;
+    request.rows = match.rows;
+    request.ownScore = match.ownScore;
+    request.opponentScore = match.otherScore;
+    const MatchFileResult result = writeMatchFile(request, [&](const std::string& folder) {
+        out << folder << " directory created" << std::endl;
+    });
+    if (!result.written) {
+        return result.path + " could not be written";
+    }
+    out << result.path << std::endl;
+    return std::nullopt;
+}
+
 std::string asSaveFolder(std::string folder) {
     if (folder.empty()) {
         return std::string(".") + kSeparator;

@@ -15,9 +15,9 @@ std::string defaultSaveFolder();
 // A folder given by the user, ending in a separator so the files go inside it.
 std::string asSaveFolder(std::string folder);
 
-// Writes the match's file below savePath (UTF-8) exactly as the plug-in does, in date and mode
-// folders when structure is on. Each folder made and the file written go to out as a line.
-// Nothing on success, else the file's path and why it could not be written.
+// Writes the match's file below savePath as the plug-in does, in date and mode folders when
+// structure is on. Each folder made and the file written go to out as a line. Nothing on
+// success, else what could not be written.
 std::optional<std::string> writeEndedMatch(const EndedMatch& match, const std::string& savePath,
                                            bool structure, std::ostream& out);
 
