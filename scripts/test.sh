@@ -17,12 +17,12 @@ for preset in default asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-# The fuzz targets (clang, libFuzzer, ASan + UBSan), the match end and the report's CSV reader
-# against libcsv: a bounded run of each from its seeds.
+# The fuzz targets (clang, libFuzzer, ASan + UBSan), the match end, the report's CSV reader
+# against libcsv and the recorder's stream: a bounded run of each from its seeds.
 echo "== fuzz build"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-echo "== fuzz runs (about two minutes)"
+echo "== fuzz runs (about three minutes)"
 ctest --preset fuzz
 
 # The build users type, without presets: warnings are shown, not errors. The programs only;

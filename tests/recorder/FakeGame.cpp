@@ -1,0 +1,147 @@
+#include "FakeGame.h"
+
+#include <asio.hpp>
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+
+namespace scorvane::test {
+
+using asio::ip::tcp;
+using nlohmann::json;
+
+struct FakeGame::State {
+    explicit State(std::uint16_t port)
+        : acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), port)) {}
+
+    asio::io_context io;
+    tcp::acceptor acceptor;
+    tcp::socket socket{io};
+};
+
+FakeGame::FakeGame(std::uint16_t port) : state_(std::make_unique<State>(port)) {}
+
+FakeGame::~FakeGame() = default;
+
+std::uint16_t FakeGame::port() const {
+    return state_->acceptor.local_endpoint().port();
+}
+
+std::string FakeGame::address() const {
+    return "127.0.0.1:" + std::to_string(port());
+}
+
+bool FakeGame::accept(std::chrono::milliseconds limit) {
+    bool accepted = false;
+    state_->acceptor.async_accept(state_->socket,
+                                  [&](const asio::error_code& error) { accepted = !error; });
+    state_->io.restart();
+    state_->io.run_for(limit);
+    if (!accepted) {
+        state_->acceptor.cancel();
+        state_->io.restart();
+        state_->io.run();
+    }
+    return accepted;
+}
+
+bool FakeGame::send(const std::string& bytes, Cut cut) {
+    std::minstd_rand pieces(7);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t size = bytes.size() - at;
+        if (cut == Cut::byteByByte) {
+            size = 1;
+        } else if (cut == Cut::random) {
+            size = std::min<std::size_t>(size, 1 + pieces() % 300);
+        }
+        asio::error_code closed;
+        asio::write(state_->socket, asio::buffer(bytes.data() + at, size), closed);
+        if (closed) {
+            return false;
+        }
+        at += size;
+    }
+    return true;
+}
+
+bool FakeGame::send(const std::vector<GameEvent>& events, Cut cut, bool dataAsText) {
+    if (cut != Cut::perMessage) {
+        return send(streamBytes(events, dataAsText), cut);
+    }
+    for (const GameEvent& event : events) {
+        if (!send(streamBytes({event}, dataAsText), cut)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void FakeGame::drop() {
+    asio::error_code ignored;
+    state_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    state_->socket.close(ignored);
+}
+
+std::string streamBytes(const std::vector<GameEvent>& events, bool dataAsText) {
+    std::string bytes;
+    for (const GameEvent& event : events) {
+        json message = {{"Event", event.name}};
+        message["Data"] = dataAsText ? json(event.data.dump()) : event.data;
+        bytes += message.dump();
+    }
+    return bytes;
+}
+
+json playerEntry(const StreamPlayer& player) {
+    json entry = {{"Name", player.name},
+                  {"PrimaryId", player.primaryId},
+                  {"Shortcut", player.shortcut},
+                  {"Boost", 33},
+                  {"bBoosting", true}};
+    const std::pair<const char*, int> figures[] = {
+        {"TeamNum", player.team},    {"Score", player.score}, {"Goals", player.goals},
+        {"Assists", player.assists}, {"Saves", player.saves}, {"Shots", player.shots}};
+    for (const auto& [key, value] : figures) {
+        if (value != 0) {
+            entry[key] = value;
+        }
+    }
+    return entry;
+}
+
+json statePayload(const std::string& guid, const std::vector<StreamPlayer>& players, int blueScore,
+                  int orangeScore) {
+    json entries = json::array();
+    for (const StreamPlayer& player : players) {
+        entries.push_back(playerEntry(player));
+    }
+    return {{"MatchGuid", guid},
+            {"Players", entries},
+            {"Game",
+             {{"Teams",
+               {{{"Name", "Blue"}, {"TeamNum", 0}, {"Score", blueScore}},
+                {{"Name", "Orange"}, {"TeamNum", 1}, {"Score", orangeScore}}}},
+              {"TimeSeconds", 120},
+              {"Arena", "cs_p"}}}};
+}
+
+GameEvent updateState(const std::string& guid, const std::vector<StreamPlayer>& players,
+                      int blueScore, int orangeScore, const json& gameFields) {
+    json data = statePayload(guid, players, blueScore, orangeScore);
+    if (gameFields.is_object()) {
+        data["Game"].update(gameFields);
+    }
+    return {"UpdateState", data};
+}
+
+GameEvent guidEvent(const std::string& name, const std::string& guid) {
+    return {name, {{"MatchGuid", guid}}};
+}
+
+GameEvent matchEnded(const std::string& guid, int winner) {
+    return {"MatchEnded", {{"MatchGuid", guid}, {"WinnerTeamNum", winner}}};
+}
+
+} // namespace scorvane::test

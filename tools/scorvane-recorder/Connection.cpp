@@ -1,0 +1,188 @@
+#include "Connection.h"
+
+#include "Platform.h"
+
+#include <asio.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <ctime>
+
+namespace scorvane::recorder {
+
+namespace {
+
+using asio::ip::tcp;
+using namespace std::chrono_literals;
+
+constexpr auto kFirstPause = 250ms;
+constexpr auto kLongestPause = 5s;
+constexpr auto kConnectTime = 5s;
+// How soon a stop request is seen.
+constexpr auto kStopCheck = 100ms;
+
+Moment now() {
+    return {std::chrono::steady_clock::now(), std::time(nullptr)};
+}
+
+class StreamClient {
+public:
+    StreamClient(const Address& game, Recorder& recorder, std::ostream& err)
+        : game_(game), recorder_(recorder), err_(err), socket_(io_), connectTimer_(io_),
+          pauseTimer_(io_), tickTimer_(io_) {}
+
+    void run() {
+        connect();
+        tick();
+        io_.run();
+    }
+
+private:
+    void connect() {
+        asio::error_code error;
+        tcp::resolver resolver(io_);
+        const auto endpoints = resolver.resolve(game_.host, std::to_string(game_.port), error);
+        if (error) {
+            waitAndConnect(error.message());
+            return;
+        }
+        connectTimer_.expires_after(kConnectTime);
+        connectTimer_.async_wait([this](const asio::error_code& expired) {
+            if (!expired) {
+                socket_.close(); // the connect below ends with operation_aborted
+            }
+        });
+        asio::async_connect(
+            socket_, endpoints, [this](const asio::error_code& failed, const tcp::endpoint&) {
+                connectTimer_.cancel();
+                if (failed) {
+                    waitAndConnect(failed == asio::error::operation_aborted ? "no answer"
+                                                                            : failed.message());
+                    return;
+                }
+                err_ << "connected to the game at " << game_.text() << std::endl;
+                saidWaiting_ = false;
+                pause_ = kFirstPause;
+                recorder_.connected();
+                read();
+            });
+    }
+
+    void waitAndConnect(const std::string& why) {
+        if (stopping_) {
+            return;
+        }
+        if (!saidWaiting_) {
+            err_ << "no game at " << game_.text() << " (" << why
+                 << "): waiting for Rocket League with its Stats API on" << std::endl;
+            saidWaiting_ = true;
+        }
+        asio::error_code ignored;
+        socket_.close(ignored);
+        pauseTimer_.expires_after(pause_);
+        pause_ = std::min<std::chrono::milliseconds>(pause_ * 2, kLongestPause);
+        pauseTimer_.async_wait([this](const asio::error_code& cancelled) {
+            if (!cancelled) {
+                connect();
+            }
+        });
+    }
+
+    void read() {
+        socket_.async_read_some(asio::buffer(buffer_), [this](const asio::error_code& failed,
+                                                              std::size_t size) {
+            if (failed) {
+                if (!stopping_) {
+                    dropped(failed == asio::error::eof ? "closed by the game" : failed.message());
+                }
+                return;
+            }
+            if (!recorder_.receive(std::string_view(buffer_.data(), size), now())) {
+                dropped("message too large");
+                return;
+            }
+            read();
+        });
+    }
+
+    void dropped(const std::string& why) {
+        recorder_.connectionLost();
+        err_ << "connection to the game at " << game_.text() << " lost (" << why
+             << "): connecting again" << std::endl;
+        saidWaiting_ = true;
+        waitAndConnect(why);
+    }
+
+    // Settles and retries what is due, and watches for a stop request.
+    void tick() {
+        if (report::stopRequested()) {
+            stopping_ = true;
+            asio::error_code ignored;
+            socket_.close(ignored);
+            connectTimer_.cancel();
+            pauseTimer_.cancel();
+            return;
+        }
+        const Moment moment = now();
+        recorder_.advance(moment);
+        auto next = moment.steady + kStopCheck;
+        if (const auto due = recorder_.deadline()) {
+            next = std::min(next, *due);
+        }
+        tickTimer_.expires_at(next);
+        tickTimer_.async_wait([this](const asio::error_code& cancelled) {
+            if (!cancelled) {
+                tick();
+            }
+        });
+    }
+
+    const Address& game_;
+    Recorder& recorder_;
+    std::ostream& err_;
+    asio::io_context io_;
+    tcp::socket socket_;
+    asio::steady_timer connectTimer_;
+    asio::steady_timer pauseTimer_;
+    asio::steady_timer tickTimer_;
+    std::chrono::milliseconds pause_ = kFirstPause;
+    bool saidWaiting_ = false;
+    bool stopping_ = false;
+    std::array<char, 64 * 1024> buffer_{};
+};
+
+} // namespace
+
+std::string Address::text() const {
+    const bool ipv6 = host.find(':') != std::string::npos;
+    return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::optional<Address> parseAddress(std::string_view text, std::string& error) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        error = "'" + std::string(text) + "' is not HOST:PORT";
+        return std::nullopt;
+    }
+    std::string_view host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    const std::string_view digits = text.substr(colon + 1);
+    unsigned port = 0;
+    const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (host.empty() || failed != std::errc() || end != digits.data() + digits.size() ||
+        port == 0 || port > 65535) {
+        error = "'" + std::string(text) + "' is not HOST:PORT with a port from 1 to 65535";
+        return std::nullopt;
+    }
+    return Address{std::string(host), static_cast<std::uint16_t>(port)};
+}
+
+void streamUntilStopped(const Address& game, Recorder& recorder, std::ostream& err) {
+    StreamClient client(game, recorder, err);
+    client.run();
+}
+
+} // namespace scorvane::recorder

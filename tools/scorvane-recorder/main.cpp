@@ -1,0 +1,84 @@
+// scorvane-recorder: writes the plug-in's match files from the game's Stats API stream.
+
+#include "Connection.h"
+#include "MatchWriting.h"
+#include "Platform.h"
+#include "Recorder.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace scorvane::recorder;
+namespace report = scorvane::report;
+
+constexpr int kUsageError = 2;
+
+struct Arguments {
+    std::string connect = "127.0.0.1:49123";
+    std::optional<std::string> savePath;
+    bool structure = false;
+    std::string player;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const report::Utf8Console console;
+    std::vector<std::string> args = report::programArguments(argc, argv);
+
+    Arguments arguments;
+    CLI::App app(
+        "Writes a match file (.csv) for every match the game's Stats API shows, the same files "
+        "the Scorvane plug-in writes. Runs until Ctrl+C.",
+        "scorvane-recorder");
+    app.add_option("--connect", arguments.connect, "where the game's Stats API listens")
+        ->capture_default_str()
+        ->type_name("HOST:PORT");
+    app.add_option("--save-path", arguments.savePath,
+                   "folder for the match files; by default " + defaultSaveFolder())
+        ->type_name("FOLDER");
+    app.add_flag("--structure", arguments.structure,
+                 "sort files into a folder per day and per game mode");
+    app.add_option("--player", arguments.player,
+                   "the player at this machine (a PrimaryId such as Steam|7656...|0, or its "
+                   "middle part); by default the player the game's camera follows")
+        ->type_name("ID");
+    std::reverse(args.begin(), args.end()); // CLI11 takes them last first
+    try {
+        app.parse(args);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "scorvane-recorder: " << error.what() << "\n\n" << app.help();
+        return kUsageError;
+    }
+
+    std::string addressError;
+    const auto game = parseAddress(arguments.connect, addressError);
+    if (!game) {
+        std::cerr << "scorvane-recorder: --connect: " << addressError << "\n";
+        return kUsageError;
+    }
+    const std::string savePath = asSaveFolder(arguments.savePath.value_or(defaultSaveFolder()));
+
+    report::catchStopRequests();
+    std::cerr << "recording the matches of the game at " << game->text() << " into " << savePath
+              << (report::consoleOfItsOwn() ? "; close this window to stop" : "; Ctrl+C stops")
+              << std::endl;
+    const MatchWriter writer = [&](const EndedMatch& match) {
+        return writeEndedMatch(match, savePath, arguments.structure, std::cout);
+    };
+    Recorder recorder(game->text(), arguments.player, writer, std::cerr);
+    streamUntilStopped(*game, recorder, std::cerr);
+    recorder.stop();
+    report::stopDone();
+    return 0;
+}
