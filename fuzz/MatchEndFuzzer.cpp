@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -229,6 +230,22 @@ std::string ratingText(float rating) {
     return text.str();
 }
 
+// The ratings the case gives players with this id, as the file writes them.
+std::set<std::string> ratingsOf(const Case& c, std::uint64_t id) {
+    std::set<std::string> ratings;
+    for (const auto& player : c.match.players) {
+        if (player.id == id) {
+            ratings.insert(ratingText(player.mmr));
+        }
+    }
+    for (const auto& change : c.changes) {
+        if (change.kind == ListChange::Append && change.added.id == id) {
+            ratings.insert(ratingText(change.added.mmr));
+        }
+    }
+    return ratings;
+}
+
 struct Parsed {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> row;
@@ -360,6 +377,12 @@ void check(Session& session, const Case& c) {
         if (row[2] != std::to_string(player.team) || row[3] != readBack(player.name)) {
             fault(where + "team or name is not the expected player's");
         }
+        // The host keeps one rating per id and answers with the first player holding it, so
+        // players who share an id (bots share 0) may show another's rating: any of theirs is right.
+        std::string rating = ratingText(player.mmr);
+        if (row[13] != rating && ratingsOf(c, player.id).contains(row[13])) {
+            rating = row[13];
+        }
         const std::string figures[] = {std::to_string(player.score),
                                        std::to_string(player.goals),
                                        std::to_string(player.assists),
@@ -369,7 +392,7 @@ void check(Session& session, const Case& c) {
                                        std::to_string(static_cast<std::int32_t>(player.mvp)),
                                        std::to_string(teamScoreOf(c.match, player.team)),
                                        c.match.winningTeam == player.team ? "1" : "0",
-                                       ratingText(player.mmr)};
+                                       rating};
         for (std::size_t column = 4; column < kFields; ++column) {
             if (row[column] != figures[column - 4]) {
                 fault(where + kHeader[column] + " is \"" + row[column] + "\", expected \"" +
