@@ -483,11 +483,16 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         {{"--html", empty / "x.csv ", good}, 2, "a page does not go in a .csv file"},
         {{"--html", empty / "x.csv . .", good}, 2, "a page does not go in a .csv file"},
         {{"--watch", "--overlay", empty / "x.CSV.", good}, 2, "a page does not go in a .csv"},
+        // Windows itself opens the trimmed name, so there the file is read as the match it is.
         {{"--sheet", matchName + ".", good},
          2,
+#if defined(_WIN32)
+         "is a match file; write the sheet to another file"},
+#else
          "--sheet " + matchName + ". is opened on Windows as " + matchName +
              ", which is a match file; write the sheet to another file"},
-        {{"--sheet", matchName + " . ", good}, 2, "which is a match file"},
+#endif
+        {{"--sheet", matchName + " . ", good}, 2, "is a match file"},
         // A match file under another name.
         {{"--html", links / "hard.html", good}, 2, "hard.html is a match file; write the page"},
         {{"--watch", "--overlay", links / "hard.html", good}, 2, "hard.html is a match file"},
