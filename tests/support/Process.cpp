@@ -154,9 +154,18 @@ std::intptr_t startProcess(const std::vector<std::string>& argv,
     startup.hStdOutput = out.get();
     startup.hStdError = err.get();
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+    const auto create = [&] {
+        return CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                              CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                              folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    };
+    // Wine on a busy machine now and then refuses a start with an internal error that the next
+    // try does not meet; any other refusal is the program's own and is reported at once.
+    bool created = create();
+    for (int retry = 0; !created && GetLastError() == ERROR_INTERNAL_ERROR && retry < 3; ++retry) {
+        created = create();
+    }
+    if (!created) {
         failure = "cannot start " + argv.at(0) + ": error " + std::to_string(GetLastError()) + "\n";
         return 0;
     }
