@@ -9,11 +9,12 @@ groups=("$@")
 packages=()
 for group in "${groups[@]}"; do
   case "$group" in
-    native) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev clang-format faketime
+    native) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev libcli11-dev libasio-dev
+            clang-format faketime
             libcsv-dev chromium zlib1g-dev
             clang libclang-rt-14-dev valgrind libbenchmark-dev) ;;
     windows) packages+=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
-                        libgtest-dev nlohmann-json3-dev) ;;
+                        libgtest-dev nlohmann-json3-dev libcli11-dev libasio-dev) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
