@@ -94,6 +94,13 @@ TEST(ReportPage, LoadsNothingAndEscapesEveryName) {
     EXPECT_EQ(html.find("<b>Hot"), std::string::npos);
     EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt;&amp;&quot;&#39;"), std::string::npos);
     EXPECT_NE(html.find("&lt;b&gt;Hot&lt;/b&gt; &amp; &quot;Cold&quot;"), std::string::npos);
+    // The season above the modes, each figure kept with its words.
+    const auto headline = html.find(
+        "<p class=\"headline\"><span class=\"headline-title\">Season</span> <span "
+        "class=\"fact\">5-4 in 9 matches</span> <span class=\"fact\">55.6% won</span> <span "
+        "class=\"fact\">0 MVPs (0.0%)</span> <span class=\"fact\">0.25 goals per shot (9 of "
+        "36)</span></p>");
+    EXPECT_LT(headline, html.find("<h2>Game modes</h2>")) << html;
 }
 
 // The page's DOM after Chromium loaded it, or nothing (the test skipped) without Chromium.

@@ -57,21 +57,27 @@ const std::string kHeader =
 
 TEST(ReportProgram, JsonOfAMixedSeason) {
     const std::string smith = "Smith, \"J\"";
+    // Goals are the score's hundreds; a rival's MVP flag is not the player's.
     const auto match = [&](std::string time, std::string mode, bool win, float mmr,
-                           std::int32_t score) {
+                           std::int32_t score, std::int32_t mvp) {
         MatchRows made;
         made.time = std::move(time);
         made.mode = std::move(mode);
         made.players = {player("Quill " + made.time, 1), player(smith, 0, mmr, score),
                         player("-Zen " + made.time, 1)};
+        made.players[0].mvp = 1;
+        made.players[1].mvp = mvp;
+        made.players[1].goals = score / 100;
         made.winningTeam = win ? 0 : 1;
         return made;
     };
     TempDir folder;
-    writeMatch(folder.path(), match("20261215T203000", "Alpha_Ranked", true, 912.457f, 452), true);
-    writeMatch(folder.path(), match("20261215T210000", "Alpha_Ranked", false, 905.0f, 210), true);
-    writeMatch(folder.path(), match("20261216T100000", "Alpha_Ranked", true, 920.25f, 101));
-    auto windows = match("20261216T110000", "Beta", false, 600.0f, 50);
+    writeMatch(folder.path(), match("20261215T203000", "Alpha_Ranked", true, 912.457f, 452, 1),
+               true);
+    writeMatch(folder.path(), match("20261215T210000", "Alpha_Ranked", false, 905.0f, 210, 0),
+               true);
+    writeMatch(folder.path(), match("20261216T100000", "Alpha_Ranked", true, 920.25f, 101, 1));
+    auto windows = match("20261216T110000", "Beta", false, 600.0f, 50, 0);
     windows.crlf = true;
     writeMatch(folder.path(), windows);
     writeFile(folder / "broken.csv", "Date,Result\n2026-12-15,W\n");
@@ -90,12 +96,21 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
         {"skipped", 1},
         {"copies", 1},
         {"skipped_folders", 0},
+        {"total",
+         {{"matches", 4},
+          {"wins", 2},
+          {"losses", 2},
+          {"win_rate", 0.5},
+          {"mvps", 2},
+          {"goals", 7},
+          {"shots", 16}}},
         {"modes",
          {{{"mode", "Alpha_Ranked"},
            {"matches", 3},
            {"wins", 2},
            {"losses", 1},
            {"win_rate", 2.0 / 3.0},
+           {"mvps", 2},
            {"longest_win_streak", 1},
            {"current_streak", 1},
            {"mmr_first", 912.457},
@@ -105,7 +120,7 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
            {"mmr_peak_stamp", "20261216T100000"},
            {"avg",
             {{"score", 763.0 / 3.0},
-             {"goals", 1.0},
+             {"goals", 7.0 / 3.0},
              {"assists", 2.0},
              {"saves", 3.0},
              {"shots", 4.0}}}},
@@ -114,6 +129,7 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
            {"wins", 0},
            {"losses", 1},
            {"win_rate", 0.0},
+           {"mvps", 0},
            {"longest_win_streak", 0},
            {"current_streak", -1},
            {"mmr_first", 600.0},
@@ -122,7 +138,7 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
            {"mmr_peak", 600.0},
            {"mmr_peak_stamp", "20261216T110000"},
            {"avg",
-            {{"score", 50.0}, {"goals", 1.0}, {"assists", 2.0}, {"saves", 3.0}, {"shots", 4.0}}}}}},
+            {{"score", 50.0}, {"goals", 0.0}, {"assists", 2.0}, {"saves", 3.0}, {"shots", 4.0}}}}}},
         {"days",
          {{{"date", "2026-12-15"}, {"matches", 2}, {"wins", 1}, {"losses", 1}},
           {{"date", "2026-12-16"}, {"matches", 2}, {"wins", 1}, {"losses", 1}}}},
@@ -649,7 +665,9 @@ TEST(ReportProgram, FoldersThatCannotBeListedAreNamedAndTheWalkGoesOn) {
 TEST(ReportProgram, PlainTables) {
     TempDir folder;
     writeMatch(folder.path(), duel("20261215T203000", "Alpha_Ranked", true, 912.457f), true);
-    writeMatch(folder.path(), duel("20261215T213000", "Alpha_Ranked", true, 925.0f), true);
+    auto mvp = duel("20261215T213000", "Alpha_Ranked", true, 925.0f);
+    mvp.players[0].mvp = 1;
+    writeMatch(folder.path(), mvp, true);
     writeMatch(folder.path(), duel("20261216T100000", "Alpha_Ranked", false, 915.5f));
     writeMatch(folder.path(), duel("20261216T120000", "Beta", true, 1e6f));
     // Copies of one match, renamed and in a folder of their own.
@@ -664,12 +682,18 @@ TEST(ReportProgram, PlainTables) {
               "Player: Nova7 (the name in the most match files: 4 of 4)\n"
               "4 match files read, 0 skipped, 2 copies\n"
               "\n"
-              "Game mode     Matches  Wins  Losses  Win rate  Best run  Streak  MMR first  "
-              "MMR last  Change  MMR peak           Peak at  Score  Goals  Assists  Saves  Shots\n"
-              "Alpha_Ranked        3     2       1     66.7%         2      L1    912.457     "
-              "915.5  +3.043       925  2026-12-15 21:30  300.0   1.00     2.00   3.00   4.00\n"
-              "Beta                1     1       0    100.0%         1      W1      1e+06     "
-              "1e+06       0     1e+06  2026-12-16 12:00  300.0   1.00     2.00   3.00   4.00\n"
+              "Season: 3-1 in 4 matches, 75.0% won, 1 MVP (25.0%), "
+              "0.25 goals per shot (4 of 16)\n"
+              "\n"
+              "Game mode     Matches  Wins  Losses  Win rate  MVPs  Best run  Streak  "
+              "MMR first  MMR last  Change  MMR peak           Peak at  "
+              "Score  Goals  Assists  Saves  Shots\n"
+              "Alpha_Ranked        3     2       1     66.7%     1         2      L1    "
+              "912.457     915.5  +3.043       925  2026-12-15 21:30  "
+              "300.0   1.00     2.00   3.00   4.00\n"
+              "Beta                1     1       0    100.0%     0         1      W1    "
+              "  1e+06     1e+06       0     1e+06  2026-12-16 12:00  "
+              "300.0   1.00     2.00   3.00   4.00\n"
               "Best run: longest win streak. Score, Goals, Assists, Saves, Shots: per match.\n"
               "\n"
               "Date        Matches  Wins  Losses\n"

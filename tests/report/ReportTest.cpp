@@ -1,5 +1,6 @@
 #include "Report.h"
 #include "FolderWalk.h"
+#include "Render.h"
 #include "Season.h"
 
 #include "Files.h"
@@ -567,6 +568,31 @@ TEST(ReportPeak, TheHighestRatingAndTheFirstMatchThatReachedIt) {
         ASSERT_TRUE(report.modes[0].mmrPeak.has_value());
         EXPECT_EQ(*report.modes[0].mmrPeak, c.peak);
         EXPECT_EQ(report::formatStamp(report.modes[0].mmrPeakTime), times[c.first]);
+    }
+}
+
+// The season line of the text report: counts in words, rates of the matches, goals per shot.
+TEST(ReportHeadline, ReadsAsWords) {
+    struct Case {
+        report::SeasonTotal total;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{280, 142, 138, 142.0 / 280, 37, 112, 360},
+         "Season: 142-138 in 280 matches, 50.7% won, 37 MVPs (13.2%), 0.31 goals per shot "
+         "(112 of 360)"},
+        {{1, 0, 1, 0.0, 1, 1, 0},
+         "Season: 0-1 in 1 match, 0.0% won, 1 MVP (100.0%), 1 goal, no shots"},
+        {{2, 2, 0, 1.0, 0, 0, 3},
+         "Season: 2-0 in 2 matches, 100.0% won, 0 MVPs (0.0%), 0.00 goals per shot (0 of 3)"},
+    };
+    for (const auto& c : cases) {
+        report::Report shown;
+        shown.player = "Nova7";
+        shown.total = c.total;
+        shown.modes.push_back({});
+        const auto text = report::renderTable(shown);
+        EXPECT_NE(text.find("\n\n" + c.line + "\n\nGame mode"), std::string::npos) << text;
     }
 }
 

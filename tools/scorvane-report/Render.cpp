@@ -124,9 +124,9 @@ void appendTable(std::string& out, const Row& header, const std::vector<Row>& ro
     }
 }
 
-const Row kModeHeader = {"Game mode", "Matches",   "Wins",     "Losses", "Win rate", "Best run",
-                         "Streak",    "MMR first", "MMR last", "Change", "MMR peak", "Peak at",
-                         "Score",     "Goals",     "Assists",  "Saves",  "Shots"};
+const Row kModeHeader = {"Game mode", "Matches", "Wins",      "Losses",   "Win rate", "MVPs",
+                         "Best run",  "Streak",  "MMR first", "MMR last", "Change",   "MMR peak",
+                         "Peak at",   "Score",   "Goals",     "Assists",  "Saves",    "Shots"};
 
 Row modeRow(const ModeSummary& mode, std::string name) {
     return {std::move(name),
@@ -134,6 +134,7 @@ Row modeRow(const ModeSummary& mode, std::string name) {
             std::to_string(mode.wins),
             std::to_string(mode.losses),
             percent(mode.winRate),
+            std::to_string(mode.mvps),
             std::to_string(mode.longestWinStreak),
             streak(mode.currentStreak),
             mode.mmrFirst ? formatRating(*mode.mmrFirst) : "-",
@@ -150,6 +151,35 @@ Row modeRow(const ModeSummary& mode, std::string name) {
 
 constexpr std::string_view kAveragesNote =
     "Best run: longest win streak. Score, Goals, Assists, Saves, Shots: per match.";
+
+// The season in a few figures, each one a label with its number that reads on its own.
+std::vector<std::string> headlineFacts(const SeasonTotal& total) {
+    const auto count = [](std::int64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::vector<std::string> facts = {
+        std::to_string(total.wins) + "-" + std::to_string(total.losses) + " in " +
+            count(total.matches, "match", "matches"),
+        percent(total.winRate) + " won",
+        count(total.mvps, "MVP", "MVPs") + " (" +
+            percent(total.matches > 0 ? total.mvps / static_cast<double>(total.matches) : 0.0) +
+            ")"};
+    facts.push_back(
+        total.shots > 0
+            ? fixedDecimals(static_cast<double>(total.goals) / static_cast<double>(total.shots), 2) +
+                  " goals per shot (" + std::to_string(total.goals) + " of " +
+                  std::to_string(total.shots) + ")"
+            : count(total.goals, "goal", "goals") + ", no shots");
+    return facts;
+}
+
+std::string headlineText(const SeasonTotal& total) {
+    std::string text;
+    for (const auto& fact : headlineFacts(total)) {
+        text += (text.empty() ? "Season: " : ", ") + fact;
+    }
+    return text;
+}
 
 const Row kDayHeader = {"Date", "Matches", "Wins", "Losses"};
 
@@ -343,12 +373,14 @@ constexpr std::string_view kStyle =
 h1{font-size:1.6rem}h2{font-size:1.2rem;margin-top:2rem}
 .table-scroll,.chart-scroll{overflow-x:auto;max-width:100%}
 table{border-collapse:collapse;margin:.5rem 0;font-size:.88rem;font-variant-numeric:tabular-nums}
-th,td{padding:.3rem .4rem;border-bottom:1px solid #d8dde6;text-align:right;white-space:nowrap}
+th,td{padding:.3rem .32rem;border-bottom:1px solid #d8dde6;text-align:right;white-space:nowrap}
 thead th{background:#eef1f5;white-space:normal;vertical-align:bottom}
 thead th:first-child{text-align:left}
 th[scope=row]{text-align:left;font-weight:600;white-space:normal;overflow-wrap:anywhere;min-width:9rem;max-width:16rem}
 .companions{display:flex;flex-wrap:wrap;gap:0 2.5rem}.companions section{min-width:0;max-width:100%}
 .note{font-size:.9rem;color:#596273}
+.headline{font-size:1.15rem;line-height:1.6}.headline-title{font-weight:700;margin-right:.4rem}
+.headline .fact{white-space:nowrap;margin-right:1.1rem}
 figure{margin:1rem 0 2rem}figcaption{font-weight:600;margin-bottom:.3rem}
 .mmr-chart{display:block;width:100%;min-width:38rem;height:auto;background:#fff;border:1px solid #d8dde6}
 .mmr-chart .plot{fill:#fff}.mmr-chart .grid{stroke:#e4e8ee}.mmr-chart .axis{stroke:#596273}
@@ -436,6 +468,7 @@ std::string renderTable(const Report& report) {
     if (report.modes.empty()) {
         return out + "No matches of " + terminalText(report.player) + ".\n";
     }
+    out += headlineText(report.total) + "\n\n";
     std::vector<Row> modes;
     for (const auto& mode : report.modes) {
         modes.push_back(modeRow(mode, terminalText(modeName(mode))));
@@ -481,6 +514,10 @@ std::string renderJson(const Report& report) {
     out["skipped"] = report.skipped;
     out["copies"] = report.copies;
     out["skipped_folders"] = report.skippedFolders;
+    const auto& total = report.total;
+    out["total"] = {{"matches", total.matches},  {"wins", total.wins}, {"losses", total.losses},
+                    {"win_rate", total.winRate}, {"mvps", total.mvps}, {"goals", total.goals},
+                    {"shots", total.shots}};
     out["modes"] = nlohmann::ordered_json::array();
     for (const auto& mode : report.modes) {
         out["modes"].push_back(
@@ -489,6 +526,7 @@ std::string renderJson(const Report& report) {
              {"wins", mode.wins},
              {"losses", mode.losses},
              {"win_rate", mode.winRate},
+             {"mvps", mode.mvps},
              {"longest_win_streak", mode.longestWinStreak},
              {"current_streak", mode.currentStreak},
              {"mmr_first", numberOrNull(mode.mmrFirst)},
@@ -543,7 +581,11 @@ std::string renderHtml(const Report& report) {
         for (const auto& mode : report.modes) {
             modes.push_back(modeRow(mode, modeName(mode)));
         }
-        out += "<h2>Game modes</h2>\n<div class=\"table-scroll\">\n";
+        out += "<p class=\"headline\"><span class=\"headline-title\">Season</span>";
+        for (const auto& fact : headlineFacts(report.total)) {
+            out += " <span class=\"fact\">" + htmlText(fact) + "</span>";
+        }
+        out += "</p>\n<h2>Game modes</h2>\n<div class=\"table-scroll\">\n";
         appendHtmlTable(out, "modes", kModeHeader, modes);
         out += "</div>\n<p class=\"note\">" + std::string(kAveragesNote) +
                "</p>\n<h2>Rating over the matches</h2>\n";

@@ -79,6 +79,7 @@ ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) 
             ++summary.losses;
             run = run < 0 ? run - 1 : -1;
         }
+        summary.mvps += stats.mvp != 0;
         score += stats.score;
         goals += stats.goals;
         assists += stats.assists;
@@ -323,7 +324,16 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
                 (sameTeam ? played.teammates : played.opponents).emplace_back(season.name(name));
             }
         }
+        auto& total = report.total;
+        ++total.matches;
+        ++(own.stats.win ? total.wins : total.losses);
+        total.mvps += own.stats.mvp != 0;
+        total.goals += own.stats.goals;
+        total.shots += own.stats.shots;
         report.matches.push_back(std::move(played));
+    }
+    if (report.total.matches > 0) {
+        report.total.winRate = report.total.wins / static_cast<double>(report.total.matches);
     }
     report.teammates = std::move(teammates).sorted();
     report.opponents = std::move(opponents).sorted();

@@ -29,6 +29,7 @@ struct ModeSummary {
     int wins = 0;
     int losses = 0;
     double winRate = 0.0; // 0 to 1
+    int mvps = 0;         // matches where the player's own row has the MVP flag
     int longestWinStreak = 0;
     int currentStreak = 0; // wins in a row at the end, or minus the losses in a row
     // Of the first and last match with a rating; none when no match of the mode has one.
@@ -45,6 +46,17 @@ struct ModeSummary {
     double avgSaves = 0.0;
     double avgShots = 0.0;
     std::vector<MatchPoint> points; // in time order; a rating may be no number (see isRating)
+};
+
+// Every reported match, whatever its mode.
+struct SeasonTotal {
+    int matches = 0;
+    int wins = 0;
+    int losses = 0;
+    double winRate = 0.0; // 0 to 1; 0 without matches
+    int mvps = 0;
+    std::int64_t goals = 0;
+    std::int64_t shots = 0;
 };
 
 struct DaySummary {
@@ -84,6 +96,7 @@ struct Report {
     std::size_t copies = 0;         // files passed over as they hold a match another file holds
     std::size_t skippedFolders = 0; // folders that could not be listed
     std::optional<std::uint32_t> since;
+    SeasonTotal total;
     std::vector<ModeSummary> modes; // by name
     std::vector<DaySummary> days;   // by date
     // Most matches first, then by name in byte order.
