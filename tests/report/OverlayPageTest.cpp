@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -29,6 +30,17 @@ std::optional<std::string> chromium() {
         }
     }
     return std::nullopt;
+}
+
+// The overlay the watch writes for the season in folder, from 2026-12-15 20:00 on.
+std::string watchOverlay(const std::filesystem::path& folder) {
+    const auto page = (folder / "overlay.html").string();
+    BackgroundProcess watch({SCORVANE_REPORT_PROGRAM, "--watch", "--session-start",
+                             "20261215T200000", "--overlay", page, folder.string()});
+    EXPECT_TRUE(BackgroundProcess::waitFor([&] { return std::filesystem::exists(page); }));
+    watch.interrupt();
+    EXPECT_EQ(watch.wait(), 0) << watch.err();
+    return page;
 }
 
 // A session of two modes, one up and one down, written by the watch as its overlay.
@@ -56,13 +68,7 @@ std::string writeOverlay(const TempDir& season) {
         match.players[0].mvp = 1;
         writeMatch(season.path(), match);
     }
-    const auto page = season / "overlay.html";
-    BackgroundProcess watch({SCORVANE_REPORT_PROGRAM, "--watch", "--session-start",
-                             "20261215T200000", "--overlay", page, season.path().string()});
-    EXPECT_TRUE(BackgroundProcess::waitFor([&] { return std::filesystem::exists(page); }));
-    watch.interrupt();
-    EXPECT_EQ(watch.wait(), 0) << watch.err();
-    return page;
+    return watchOverlay(season.path());
 }
 
 std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
@@ -142,6 +148,21 @@ Image decodePng(const std::string& png) {
     return image;
 }
 
+std::vector<std::string> headless(const std::string& browser, const TempDir& profile) {
+    return {"timeout",
+            "120",
+            browser,
+            "--headless",
+            "--no-sandbox",
+            "--disable-gpu",
+            "--no-first-run",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--hide-scrollbars",
+            "--user-data-dir=" + profile.path().string()};
+}
+
 TEST(OverlayPage, ChromiumPaintsTheTextInItsColoursOnATransparentPage) {
     const auto browser = chromium();
     if (!browser) {
@@ -188,6 +209,123 @@ TEST(OverlayPage, ChromiumPaintsTheTextInItsColoursOnATransparentPage) {
     EXPECT_GT(clear, image.rgba.size() / 4 / 2);
     EXPECT_GT(green, 100u);
     EXPECT_GT(red, 100u);
+}
+
+// One match of the wide player some minutes after 19:00, with figures as wide as a match gives.
+MatchRows wideMatch(int minute, const std::string& mode, bool win, float mmr) {
+    char time[32];
+    std::snprintf(time, sizeof time, "20261215T%02d%02d00", 19 + minute / 60, minute % 60);
+    auto match = duel(time, mode, win, mmr);
+    auto& own = match.players[0];
+    own.name = "Wide Player Name That Keeps Going And Going";
+    own.score = 1234;
+    own.goals = 12;
+    own.assists = 10;
+    own.saves = 10;
+    own.shots = 20;
+    own.mvp = 1;
+    return match;
+}
+
+// The texts of the elements whose start tag holds marker, in order.
+std::vector<std::string> textsOf(const std::string& markup, const std::string& marker) {
+    std::vector<std::string> texts;
+    for (auto at = markup.find(marker); at != std::string::npos; at = markup.find(marker, at + 1)) {
+        const auto start = markup.find('>', at) + 1;
+        texts.push_back(markup.substr(start, markup.find('<', start) - start));
+    }
+    return texts;
+}
+
+// The size OBS users give the browser source: the page neither scrolls nor wraps a line, with
+// one mode played many times or with more modes than there are rows.
+TEST(OverlayPage, FitsItsBrowserSourceWhateverTheSession) {
+    TempDir root;
+    const auto one = root / "one";
+    const auto six = root / "six";
+    // One mode, 13 matches: the marks are the newest ten.
+    const std::string results = "LLLWLWLWLWLWW";
+    float mmr = 1990.0f;
+    writeMatch(one, wideMatch(30, "Standard_Ranked", true, mmr)); // before the session
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        mmr += results[i] == 'W' ? 9.25f : -9.25f;
+        writeMatch(one, wideMatch(60 + static_cast<int>(i) * 8, "Standard_Ranked",
+                                  results[i] == 'W', mmr));
+    }
+    // Six modes, two matches each, played in this order: the latest first, then the others
+    // by when they were played, and the two played longest ago summed up.
+    const std::vector<std::string> modes = {"Doubles_Ranked", "Duel_Ranked",        "Hoops",
+                                            "Rumble",         std::string(60, 'M'), "Snow_Day"};
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        const int minute = 60 + static_cast<int>(i) * 20;
+        writeMatch(six, wideMatch(minute, modes[i], i % 2 == 0, 1999.75f));
+        writeMatch(six, wideMatch(minute + 10, modes[i], i < 2, 1899.5f));
+    }
+
+    const auto onePage = readFile(watchOverlay(one));
+    EXPECT_EQ(textsOf(onePage, "class=\"name\""), (std::vector<std::string>{"Standard_Ranked"}));
+    const auto cell = onePage.find("<td class=\"marks\">");
+    ASSERT_NE(cell, std::string::npos) << onePage;
+    std::string shown;
+    for (const auto& mark :
+         textsOf(onePage.substr(cell, onePage.find("</td>", cell) - cell), "<span class=")) {
+        shown += mark;
+    }
+    EXPECT_EQ(shown, results.substr(3));
+    EXPECT_NE(onePage.find("<span class=\"win\">WIN</span> <span class=\"mode\">Standard_Ranked"
+                           "</span> <span class=\"change up\">+9.25</span>"),
+              std::string::npos)
+        << onePage;
+
+    const auto sixPage = readFile(watchOverlay(six));
+    EXPECT_EQ(textsOf(sixPage, "class=\"name\""),
+              (std::vector<std::string>{"Snow_Day", modes[4], "Rumble", "Hoops"}));
+    EXPECT_NE(sixPage.find("<tr class=\"more\"><td colspan=\"5\">+2 more modes: 3-1</td></tr>"),
+              std::string::npos)
+        << sixPage;
+
+    const auto browser = chromium();
+    if (!browser) {
+        GTEST_SKIP() << "chromium is not installed, so the overlay was not measured in a browser "
+                        "(apt-get install chromium)";
+    }
+    writeFile(root / "frame.html", R"(<!DOCTYPE html><html><body><pre id="faults">pending</pre>
+<iframe src="one/overlay.html" style="width:1000px;height:400px;border:0"></iframe>
+<iframe src="six/overlay.html" style="width:1000px;height:400px;border:0"></iframe>
+<script>
+const faults = [];
+let loaded = 0;
+for (const frame of document.querySelectorAll('iframe')) {
+  frame.addEventListener('load', () => {
+    const doc = frame.contentDocument, root = doc.documentElement, name = frame.src;
+    const fault = (what) => faults.push(name + ': ' + what);
+    if (root.scrollWidth > 1000 || root.scrollHeight > 400) {
+      fault('the page needs ' + root.scrollWidth + 'x' + root.scrollHeight);
+    }
+    for (const line of doc.querySelectorAll('.session, td, .latest')) {
+      const lineHeight = parseFloat(getComputedStyle(line).lineHeight);
+      const box = line.getBoundingClientRect();
+      if (box.right > 1000 || box.bottom > 400) fault('"' + line.textContent + '" is cut');
+      if (line.getClientRects().length !== 1 || line.clientHeight > 1.5 * lineHeight + 4) {
+        fault('"' + line.textContent + '" wraps');
+      }
+    }
+    if (++loaded === 2) {
+      document.getElementById('faults').textContent = faults.length ? faults.join('; ') : 'none';
+    }
+  });
+}
+</script></body></html>
+)");
+    TempDir profile;
+    auto dump = headless(*browser, profile);
+    // A frame may look into a page beside it only with this switch.
+    dump.insert(dump.end(), {"--allow-file-access-from-files", "--dump-dom",
+                             "file://" + (root / "frame.html")});
+    const auto dom = runProcess(dump);
+    ASSERT_EQ(dom.exitCode, 0) << dom.err;
+    EXPECT_EQ(textsOf(dom.out, "<pre id=\"faults\""), (std::vector<std::string>{"none"}))
+        << dom.out;
 }
 
 } // namespace

@@ -16,8 +16,10 @@ using test::occurrences;
 const std::string kHostile = "<img src=x onerror=alert(1)>";
 
 ModeSession mode(std::string name, int streak, std::optional<double> now,
-                 std::optional<double> change, std::string last10) {
+                 std::optional<double> change, std::string last10,
+                 std::optional<double> latestChange = std::nullopt) {
     ModeSession session;
+    session.latestChange = latestChange;
     session.mode = std::move(name);
     session.currentStreak = streak;
     session.mmrNow = now;
@@ -43,7 +45,7 @@ TEST(Overlay, ShowsEveryFigureEscapedOnAPageThatLoadsNothing) {
     SessionSummary session;
     session.wins = 2;
     session.losses = 3;
-    session.modes = {mode("<b>Duel</b>", -2, 681.25, -8.75, "LL"),
+    session.modes = {mode("<b>Duel</b>", -2, 681.25, -8.75, "LL", -4.5),
                      mode("Doubles_Ranked", 2, 1121.0, 21.0, "WLW"), mode("", 0, 700.0, 0.0, ""),
                      mode("Hoops", 1, std::nullopt, std::nullopt, "W")};
     const auto page = renderOverlay(kHostile, session, latestMatch(false, 1));
@@ -55,26 +57,30 @@ TEST(Overlay, ShowsEveryFigureEscapedOnAPageThatLoadsNothing) {
     for (const char* shown : {
              "<span class=\"wins win\">2</span> - <span class=\"losses loss\">3</span> "
              "<span class=\"player\">&lt;img src=x onerror=alert(1)&gt;</span>",
-             "<tr class=\"mode\"><td class=\"name\">&lt;b&gt;Duel&lt;/b&gt;</td>"
+             "<tr class=\"mode\"><td><span class=\"name\">&lt;b&gt;Duel&lt;/b&gt;</span></td>"
              "<td class=\"streak loss\">L2</td><td class=\"mmr\">681.25</td>"
-             "<td class=\"change down\">-8.75</td><td class=\"marks\"><span class=\"loss\">L</span>"
-             "<span class=\"loss\">L</span></td></tr>",
-             "<tr class=\"mode\"><td class=\"name\">Doubles_Ranked</td>"
+             "<td><span class=\"change down\">-8.75</span></td><td class=\"marks\"><span "
+             "class=\"loss\">L</span><span class=\"loss\">L</span></td></tr>",
+             "<tr class=\"mode\"><td><span class=\"name\">Doubles_Ranked</span></td>"
              "<td class=\"streak win\">W2</td><td class=\"mmr\">1121.00</td>"
-             "<td class=\"change up\">+21.00</td><td class=\"marks\"><span class=\"win\">W</span>"
-             "<span class=\"loss\">L</span><span class=\"win\">W</span></td></tr>",
+             "<td><span class=\"change up\">+21.00</span></td><td class=\"marks\"><span "
+             "class=\"win\">W</span><span class=\"loss\">L</span><span "
+             "class=\"win\">W</span></td></tr>",
              // No game mode, no match yet, the rating where it started.
-             "<tr class=\"mode\"><td class=\"name\">(no game mode)</td>"
+             "<tr class=\"mode\"><td><span class=\"name\">(no game mode)</span></td>"
              "<td class=\"streak loss\">-</td><td class=\"mmr\">700.00</td>"
-             "<td class=\"change level\">0.00</td><td class=\"marks\"></td></tr>",
+             "<td><span class=\"change level\">0.00</span></td><td class=\"marks\"></td></tr>",
              // No rating to go by.
-             "<tr class=\"mode\"><td class=\"name\">Hoops</td><td class=\"streak win\">W1</td>"
-             "<td class=\"mmr\">-</td><td class=\"change\"></td>",
-             "<div class=\"latest\"><span class=\"loss\">LOSS</span> &lt;b&gt;Duel&lt;/b&gt; "
-             "&middot; Score <span class=\"score\">300</span> &middot; Goals <span "
+             "<tr class=\"mode\"><td><span class=\"name\">Hoops</span></td><td class=\"streak "
+             "win\">W1</td><td class=\"mmr\">-</td><td></td>",
+             // The latest match's own change, and its figures a line of their own.
+             "<div class=\"latest\"><span class=\"loss\">LOSS</span> <span "
+             "class=\"mode\">&lt;b&gt;Duel&lt;/b&gt;</span> <span class=\"change "
+             "down\">-4.50</span> &middot; <span class=\"mvp\">MVP</span></div>\n<div "
+             "class=\"latest\">Score <span class=\"score\">300</span> &middot; Goals <span "
              "class=\"goals\">7</span> &middot; Assists <span class=\"assists\">2</span> "
              "&middot; Saves <span class=\"saves\">5</span> &middot; Shots <span "
-             "class=\"shots\">9</span> &middot; <span class=\"mvp\">MVP</span></div>",
+             "class=\"shots\">9</span></div>",
          }) {
         EXPECT_EQ(occurrences(page, shown), 1u) << shown << "\n" << page;
     }

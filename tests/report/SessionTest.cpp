@@ -39,25 +39,25 @@ const Case kCases[] = {
     {"rating from the first session match when none is older",
      {played(kStart, "Duel", true, 700), played(kStart + 100, "Duel", true, 710.5),
       played(kStart + 200, "Duel", false, 702.25)},
-     {{"Duel", 3, 2, 1, -1, 700, 702.25, 2.25, "WWL"}}},
+     {{"Duel", 3, 2, 1, -1, 700, 702.25, 2.25, "WWL", -8.25}}},
     {"rating from the latest earlier match; earlier matches count nothing else",
      {played(kStart - 10000, "Duel", false, 650), played(kStart - 100, "Duel", false, 690),
       played(kStart - 200, "Duel", true, 680), played(kStart + 500, "Duel", true, 705)},
-     {{"Duel", 1, 1, 0, 1, 690, 705, 15, "W"}}},
+     {{"Duel", 1, 1, 0, 1, 690, 705, 15, "W", 15}}},
     {"the session starts at its first second, not after it",
      {played(kStart - 1, "Duel", true, 600), played(kStart, "Duel", true, 610)},
-     {{"Duel", 1, 1, 0, 1, 600, 610, 10, "W"}}},
+     {{"Duel", 1, 1, 0, 1, 600, 610, 10, "W", 10}}},
     {"files out of stamp order: streak, rating now and marks go by stamp",
      {played(kStart + 300, "Doubles", true, 1130), played(kStart + 100, "Doubles", false, 1100),
       played(kStart + 200, "Doubles", true, 1115), played(kStart + 50, "Doubles", true, 1110),
       played(kStart - 50, "Doubles", true, 1090)},
-     {{"Doubles", 4, 3, 1, 2, 1090, 1130, 40, "WLWW"}}},
+     {{"Doubles", 4, 3, 1, 2, 1090, 1130, 40, "WLWW", 15}}},
     {"modes apart, by name, each with its own streak and rating",
      {played(kStart + 100, "Standard", false, 1000), played(kStart + 200, "Doubles", true, 1200),
       played(kStart + 300, "Standard", false, 990.5), played(kStart - 100, "Doubles", true, 1190),
       played(kStart + 400, "Doubles", true, 1209.75)},
-     {{"Doubles", 2, 2, 0, 2, 1190, 1209.75, 19.75, "WW"},
-      {"Standard", 2, 0, 2, -2, 1000, 990.5, -9.5, "LL"}}},
+     {{"Doubles", 2, 2, 0, 2, 1190, 1209.75, 19.75, "WW", 9.75},
+      {"Standard", 2, 0, 2, -2, 1000, 990.5, -9.5, "LL", -9.5}}},
     {"only the last ten results are marked; the streak runs past them",
      {played(kStart + 1, "Duel", false, 500), played(kStart + 2, "Duel", true, 501),
       played(kStart + 3, "Duel", false, 502), played(kStart + 4, "Duel", true, 503),
@@ -65,17 +65,18 @@ const Case kCases[] = {
       played(kStart + 7, "Duel", true, 506), played(kStart + 8, "Duel", true, 507),
       played(kStart + 9, "Duel", true, 508), played(kStart + 10, "Duel", true, 509),
       played(kStart + 11, "Duel", true, 510), played(kStart + 12, "Duel", true, 511)},
-     {{"Duel", 12, 10, 2, 9, 500, 511, 11, "LWWWWWWWWW"}}},
-    {"ratings that are not numbers are passed over, results still count",
+     {{"Duel", 12, 10, 2, 9, 500, 511, 11, "LWWWWWWWWW", 1}}},
+    {"ratings that are not numbers are passed over, results still count; the newest match has "
+     "no change of its own",
      {played(kStart - 100, "Duel", true, kNoRating), played(kStart + 100, "Duel", true, 800),
       played(kStart + 200, "Duel", false, kNoRating)},
-     {{"Duel", 2, 1, 1, -1, 800, 800, 0, "WL"}}},
+     {{"Duel", 2, 1, 1, -1, 800, 800, 0, "WL", std::nullopt}}},
     {"no rating at all",
      {played(kStart + 100, "Casual", true, kNoRating)},
-     {{"Casual", 1, 1, 0, 1, std::nullopt, std::nullopt, std::nullopt, "W"}}},
+     {{"Casual", 1, 1, 0, 1, std::nullopt, std::nullopt, std::nullopt, "W", std::nullopt}}},
     {"a mode with only earlier matches is not shown",
      {played(kStart - 100, "Rumble", true, 300), played(kStart + 100, "Duel", false, 640)},
-     {{"Duel", 1, 0, 1, -1, 640, 640, 0, "L"}}},
+     {{"Duel", 1, 0, 1, -1, 640, 640, 0, "L", std::nullopt}}},
 };
 
 TEST(Session, Table) {
@@ -101,6 +102,7 @@ TEST(Session, Table) {
             EXPECT_EQ(got.mmrNow, want.mmrNow);
             EXPECT_EQ(got.mmrChange, want.mmrChange);
             EXPECT_EQ(got.last10, want.last10);
+            EXPECT_EQ(got.latestChange, want.latestChange);
             matches += want.matches;
             wins += want.wins;
             losses += want.losses;

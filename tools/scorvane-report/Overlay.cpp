@@ -3,51 +3,68 @@
 #include "OutputFile.h"
 #include "Render.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace scorvane::report {
 namespace {
 
+// Sized for a 1000x400 browser source: every line keeps to one line, and names that could
+// push the figures off the right edge end in an ellipsis instead.
 constexpr const char* kStyle = R"(<style>
 html, body { background: transparent; margin: 0; }
 body {
-  padding: 16px 24px;
-  font: 700 34px/1.3 "Segoe UI", "Helvetica Neue", Arial, sans-serif;
+  padding: 12px 20px;
+  font: 700 26px/1.2 "Segoe UI", "Helvetica Neue", Arial, sans-serif;
   color: #fff;
+  white-space: nowrap;
   text-shadow: -2px -2px 0 #000, 2px -2px 0 #000, -2px 2px 0 #000, 2px 2px 0 #000,
                0 0 8px #000;
 }
-.session { font-size: 52px; }
-.player { font-size: 30px; opacity: 0.9; }
+.session { font-size: 44px; }
+.player { font-size: 26px; opacity: 0.9; }
+.player, .name, .latest .mode {
+  display: inline-block; overflow: hidden; text-overflow: ellipsis; vertical-align: bottom;
+}
+.player { max-width: 560px; }
+.name { max-width: 260px; }
+.latest .mode { max-width: 380px; }
 table { border-collapse: collapse; }
-td { padding: 2px 22px 2px 0; white-space: nowrap; }
+td { padding: 1px 16px 1px 0; }
 .up, .win { color: #4ade80; }
 .down, .loss { color: #f87171; }
-.marks { letter-spacing: 4px; }
-.latest { font-size: 28px; margin-top: 8px; }
+.marks { letter-spacing: 1px; }
+.more td { font-size: 22px; opacity: 0.9; }
+.latest { font-size: 22px; margin-top: 6px; }
+.latest + .latest { margin-top: 0; }
 </style>
 )";
+
+// Rows the table has room for below the session line and above the latest match.
+constexpr std::size_t kModeRows = 5;
 
 std::string modeName(const std::string& mode) {
     return mode.empty() ? "(no game mode)" : mode;
 }
 
+std::string signedChange(double change) {
+    const char* direction = change > 0 ? "up" : change < 0 ? "down" : "level";
+    return "<span class=\"change " + std::string(direction) + "\">" + (change > 0 ? "+" : "") +
+           twoDecimals(change) + "</span>";
+}
+
 void appendMode(std::string& out, const ModeSession& mode) {
-    out += "<tr class=\"mode\"><td class=\"name\">" + htmlText(modeName(mode.mode)) + "</td>";
+    out += "<tr class=\"mode\"><td><span class=\"name\">" + htmlText(modeName(mode.mode)) +
+           "</span></td>";
     out += "<td class=\"streak ";
     out += mode.currentStreak > 0 ? "win" : "loss";
     out += "\">" + streakText(mode.currentStreak) + "</td>";
     out += "<td class=\"mmr\">" + (mode.mmrNow ? twoDecimals(*mode.mmrNow) : "-") + "</td>";
-    if (mode.mmrChange) {
-        const double change = *mode.mmrChange;
-        const char* direction = change > 0 ? "up" : change < 0 ? "down" : "level";
-        out += "<td class=\"change " + std::string(direction) + "\">" + (change > 0 ? "+" : "") +
-               twoDecimals(change) + "</td>";
-    } else {
-        out += "<td class=\"change\"></td>";
-    }
+    out += "<td>" + (mode.mmrChange ? signedChange(*mode.mmrChange) : "") + "</td>";
     out += "<td class=\"marks\">";
     for (const char result : mode.last10) {
         out += result == 'W' ? "<span class=\"win\">W</span>" : "<span class=\"loss\">L</span>";
@@ -55,18 +72,42 @@ void appendMode(std::string& out, const ModeSession& mode) {
     out += "</td></tr>\n";
 }
 
-void appendLatest(std::string& out, const SessionMatch& match) {
+// The modes left out of the table, summed in one line.
+void appendMore(std::string& out, const std::vector<const ModeSession*>& rest) {
+    int wins = 0, losses = 0;
+    for (const auto* mode : rest) {
+        wins += mode->wins;
+        losses += mode->losses;
+    }
+    out += "<tr class=\"more\"><td colspan=\"5\">+" + std::to_string(rest.size()) + " more mode" +
+           (rest.size() == 1 ? "" : "s") + ": " + std::to_string(wins) + "-" +
+           std::to_string(losses) + "</td></tr>\n";
+}
+
+void appendLatest(std::string& out, const SessionMatch& match, const ModeSession* mode) {
     const auto& stats = match.stats;
     out += "<div class=\"latest\"><span class=\"";
     out += stats.win ? "win\">WIN" : "loss\">LOSS";
-    out += "</span> " + htmlText(modeName(match.mode));
-    out += " &middot; Score <span class=\"score\">" + std::to_string(stats.score) + "</span>";
-    out += " &middot; Goals <span class=\"goals\">" + std::to_string(stats.goals) + "</span>";
-    out += " &middot; Assists <span class=\"assists\">" + std::to_string(stats.assists) + "</span>";
-    out += " &middot; Saves <span class=\"saves\">" + std::to_string(stats.saves) + "</span>";
-    out += " &middot; Shots <span class=\"shots\">" + std::to_string(stats.shots) + "</span>";
+    out += "</span> <span class=\"mode\">" + htmlText(modeName(match.mode)) + "</span>";
+    if (mode != nullptr && mode->latestChange) {
+        out += " " + signedChange(*mode->latestChange);
+    }
     if (stats.mvp != 0) {
         out += " &middot; <span class=\"mvp\">MVP</span>";
+    }
+    out += "</div>\n<div class=\"latest\">";
+    const struct {
+        const char* label;
+        const char* kind;
+        std::int32_t number;
+    } figures[] = {{"Score", "score", stats.score},
+                   {"Goals", "goals", stats.goals},
+                   {"Assists", "assists", stats.assists},
+                   {"Saves", "saves", stats.saves},
+                   {"Shots", "shots", stats.shots}};
+    for (const auto& figure : figures) {
+        out += std::string(figure.kind == figures[0].kind ? "" : " &middot; ") + figure.label +
+               " <span class=\"" + figure.kind + "\">" + std::to_string(figure.number) + "</span>";
     }
     out += "</div>\n";
 }
@@ -83,15 +124,32 @@ std::string renderOverlay(const std::string& player, const SessionSummary& sessi
     out += "<div class=\"session\"><span class=\"wins win\">" + std::to_string(session.wins) +
            "</span> - <span class=\"losses loss\">" + std::to_string(session.losses) +
            "</span> <span class=\"player\">" + htmlText(player) + "</span></div>\n";
-    if (!session.modes.empty()) {
+    // The mode being played first, then the others by when they were last played.
+    std::vector<const ModeSession*> modes;
+    const ModeSession* latestMode = nullptr;
+    for (const auto& mode : session.modes) {
+        modes.push_back(&mode);
+        if (latest && mode.mode == latest->mode) {
+            latestMode = &mode;
+        }
+    }
+    std::stable_sort(modes.begin(), modes.end(), [&](const ModeSession* a, const ModeSession* b) {
+        return std::pair(a == latestMode, a->latestTime) >
+               std::pair(b == latestMode, b->latestTime);
+    });
+    if (!modes.empty()) {
+        const auto shown = modes.size() <= kModeRows ? modes.size() : kModeRows - 1;
         out += "<table>\n";
-        for (const auto& mode : session.modes) {
-            appendMode(out, mode);
+        for (std::size_t i = 0; i < shown; ++i) {
+            appendMode(out, *modes[i]);
+        }
+        if (shown < modes.size()) {
+            appendMore(out, {modes.begin() + static_cast<std::ptrdiff_t>(shown), modes.end()});
         }
         out += "</table>\n";
     }
     if (latest) {
-        appendLatest(out, *latest);
+        appendLatest(out, *latest, latestMode);
     }
     out += "</body>\n</html>\n";
     return out;

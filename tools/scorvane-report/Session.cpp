@@ -84,7 +84,14 @@ void Session::remove(const SessionMatch& match) {
 ModeSession Session::summarize(const std::string& name, const Mode& mode) const {
     ModeSession out;
     out.mode = name;
+    const Result* previous = mode.before ? &*mode.before : nullptr;
     for (const auto& result : mode.results) {
+        out.latestChange.reset();
+        if (previous != nullptr && std::isfinite(previous->mmr) && std::isfinite(result.mmr)) {
+            out.latestChange = ratingChange(result.mmr, previous->mmr);
+        }
+        previous = &result;
+        out.latestTime = result.time;
         ++out.matches;
         ++(result.win ? out.wins : out.losses);
         if (result.win) {

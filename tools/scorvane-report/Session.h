@@ -29,6 +29,10 @@ struct ModeSession {
     std::optional<double> mmrNow;
     std::optional<double> mmrChange;
     std::string last10; // 'W' and 'L', oldest first
+    // The newest match's own change against the mode's match before it; nothing when either
+    // rating is not finite or there is no match before it.
+    std::optional<double> latestChange;
+    MatchTime latestTime = 0;
 };
 
 struct SessionSummary {
