@@ -228,6 +228,7 @@ TEST(ReportProgram, SheetOfTheMatchesReadsBack) {
         const auto result = report(arguments);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const auto bytes = readFile(out / "season.csv");
+        ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF") << "a byte-order mark for Excel";
         EXPECT_EQ(readCsv(bytes), c.rows) << bytes;
 #ifdef _WIN32
         EXPECT_EQ(bytes.find("\r\n"), bytes.find('\n') - 1) << "lines end as in match files";

@@ -23,7 +23,9 @@ std::string relativePath(const std::filesystem::path& file, const std::filesyste
 } // namespace
 
 std::string renderSheet(const Report& report, const std::filesystem::path& folder) {
-    std::string out = std::string(kSheetHeader) + "\n";
+    // A byte-order mark, as Excel writes "CSV UTF-8": without it Excel opens the file in the
+    // system's code page and garbles every name outside ASCII.
+    std::string out = "\xEF\xBB\xBF" + std::string(kSheetHeader) + "\n";
     for (const auto& match : report.matches) {
         const auto& stats = match.stats;
         out += formatStamp(match.time) + "," + csvText(match.mode) + ",";
