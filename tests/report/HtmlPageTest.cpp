@@ -190,8 +190,12 @@ TEST(ReportPage, ChromiumShowsEveryChartWithOnePointPerMatch) {
         for (std::size_t t = 1; t < ticks.size(); ++t) {
             EXPECT_NEAR(ticks[t] - ticks[t - 1], step, 1e-9);
         }
-        const auto dates = textsOf(chart, "class=\"tick match-tick\"");
+        // The last match's label may carry its number alone, when its day is dated already.
+        auto dates = textsOf(chart, "class=\"tick match-tick\"");
         ASSERT_FALSE(dates.empty());
+        if (dates.size() > 1 && dates.back().empty()) {
+            dates.pop_back();
+        }
         for (const auto& date : dates) {
             EXPECT_TRUE(date.size() == 10 && date.rfind("2026-12-1", 0) == 0) << date;
         }

@@ -596,5 +596,52 @@ TEST(ReportHeadline, ReadsAsWords) {
     }
 }
 
+// The match axis of a chart: a date under each day's first match where there is room for it,
+// and the last match's number, under its date only when that day has no label yet.
+TEST(ReportChart, EachDayIsDatedOnce) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned> matchesPerDay; // from 2026-12-01 on, a day apart
+        std::vector<std::string> labels;     // date or nothing, then the match number
+    };
+    const Case cases[] = {
+        // 17 matches are 52.5 px apart and a label takes 96 px: a day whose first match follows
+        // the label before it closely has no label.
+        {"days of one and many matches, labels with many, one and no matches between them",
+         {1, 8, 1, 1, 6},
+         {"2026-12-01 #1", "2026-12-03 #10", "2026-12-05 #12", " #17"}},
+        {"one day", {12}, {"2026-12-01 #1", " #12"}},
+        {"the last match alone on its day", {9, 1}, {"2026-12-01 #1", "2026-12-02 #10"}},
+        {"the last day's first match crowded out: its last match is dated",
+         {12, 1, 3},
+         {"2026-12-01 #1", "2026-12-02 #13", "2026-12-03 #16"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        report::ModeSummary mode;
+        mode.mode = "Rumble";
+        mode.mmrFirst = 900.0;
+        for (std::size_t day = 0; day < c.matchesPerDay.size(); ++day) {
+            for (unsigned match = 0; match < c.matchesPerDay[day]; ++match) {
+                const auto time = (20261201 + day) * 1000000ull + 100000 + 100 * match;
+                mode.points.push_back({time, true, 900.0 + match});
+            }
+        }
+        report::Report shown;
+        shown.player = "Nova7";
+        shown.modes.push_back(mode);
+        const auto page = report::renderHtml(shown);
+        std::vector<std::string> labels;
+        for (auto at = page.find("class=\"tick match-tick\""); at != std::string::npos;
+             at = page.find("class=\"tick match-tick\"", at + 1)) {
+            const auto date = page.find('>', at) + 1;
+            const auto number = page.find("\">#", date) + 2;
+            labels.push_back(page.substr(date, page.find('<', date) - date) + " " +
+                             page.substr(number, page.find('<', number) - number));
+        }
+        EXPECT_EQ(labels, c.labels);
+    }
+}
+
 } // namespace
 } // namespace scorvane::test

@@ -235,24 +235,32 @@ std::string filesLine(const Report& report) {
     return text;
 }
 
-// The matches whose dates label the match axis: the first match of each day, then the last
-// match, each far enough from the label before it to be read.
-std::vector<std::size_t> dateLabels(const std::vector<MatchPoint>& points,
+// A label on the match axis: the match's number, under its date when it is the day's label.
+struct MatchLabel {
+    std::size_t index;
+    bool dated;
+};
+
+// The matches that label the match axis: the first match of each day, far enough from the
+// label before it to be read, then the last match. Each day is dated once, so the last match
+// shows its date only when its day has no label yet.
+std::vector<MatchLabel> matchLabels(const std::vector<MatchPoint>& points,
                                     const std::function<double(std::size_t)>& x, double gap) {
-    std::vector<std::size_t> labels;
+    const auto day = [&](std::size_t index) { return points[index].time / 1000000; };
+    std::vector<MatchLabel> labels;
     const auto fits = [&](std::size_t index) {
-        return labels.empty() || x(index) - x(labels.back()) >= gap;
+        return labels.empty() || x(index) - x(labels.back().index) >= gap;
     };
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const bool newDay = i == 0 || points[i].time / 1000000 != points[i - 1].time / 1000000;
-        if (newDay && fits(i)) {
-            labels.push_back(i);
+        if ((i == 0 || day(i) != day(i - 1)) && fits(i)) {
+            labels.push_back({i, true});
         }
     }
     // The last label ends at its match instead of centring on it, so it needs more room.
     const std::size_t last = points.size() - 1;
-    if (points.size() > 1 && labels.back() != last && x(last) - x(labels.back()) >= 1.5 * gap) {
-        labels.push_back(last);
+    if (points.size() > 1 && labels.back().index != last &&
+        x(last) - x(labels.back().index) >= 1.5 * gap) {
+        labels.push_back({last, day(labels.back().index) != day(last)});
     }
     return labels;
 }
@@ -305,7 +313,7 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
                "\" text-anchor=\"end\" dominant-baseline=\"middle\">" +
                fixedDecimals(tick, axis.decimals) + "</text>\n";
     }
-    for (const auto index : dateLabels(points, x, kLabelGap)) {
+    for (const auto [index, dated] : matchLabels(points, x, kLabelGap)) {
         const auto tickX = at(x(index));
         // A label centred on the last match would run off the chart's right edge.
         const char* anchor = x(index) + kLabelGap / 2 > kWidth ? "end" : "middle";
@@ -313,7 +321,7 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
                "\" x2=\"" + tickX + "\" y2=\"" + at(kTop + kPlotHeight + 5) + "\"/>\n";
         out += "<text class=\"tick match-tick\" x=\"" + tickX + "\" y=\"" +
                at(kTop + kPlotHeight + 20) + "\" text-anchor=\"" + anchor + "\">" +
-               formatDate(static_cast<std::uint32_t>(points[index].time / 1000000)) +
+               (dated ? formatDate(static_cast<std::uint32_t>(points[index].time / 1000000)) : "") +
                "<tspan class=\"match-number\" x=\"" + tickX + "\" dy=\"16\">#" +
                std::to_string(index + 1) + "</tspan></text>\n";
     }
