@@ -56,6 +56,7 @@ TEST(DroppedFolder, OnlyALoneFolderInAConsoleOfItsOwnGetsThePageOpened) {
         });
         EXPECT_EQ(launch.arguments, c.runs.empty() ? c.arguments : c.runs);
         EXPECT_EQ(launch.waitAtEnd, c.waits);
+        EXPECT_EQ(launch.droppedFolder, !c.runs.empty());
         EXPECT_EQ(asked, c.ownConsole && c.arguments.size() == 1);
     }
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <limits>
@@ -321,6 +322,8 @@ TEST(ReportProgram, OpenHandsThePageToTheBrowserAndCarriesOnWithout) {
     };
     const Case cases[] = {
         {browser.path().string(), "0", ""},
+        {browser.path().string(), "3", // no program for the file
+         "scorvane-report: no program is set to open .html files; open " + page + " yourself\n"},
         {browser.path().string(), "4",
          "scorvane-report: cannot open " + page + " in a browser: xdg-open failed with status 4\n"},
         {nothing.path().string(), "0",
@@ -354,6 +357,60 @@ TEST(ReportProgram, OpenHandsThePageToTheBrowserAndCarriesOnWithout) {
                 << page;
         } else {
             EXPECT_FALSE(std::filesystem::exists(opened));
+        }
+    }
+}
+
+// In a terminal narrower than the tables the report is a summary that fits it; a wide one, or
+// output to a pipe, gets the tables.
+TEST(ReportProgram, ANarrowTerminalGetsASummary) {
+    if (::access("/usr/bin/script", X_OK) != 0) {
+        GTEST_SKIP() << "no script (util-linux) to run the program in a terminal";
+    }
+    TempDir folder;
+    for (int i = 0; i < 6; ++i) {
+        auto match = duel("2026121" + std::to_string(i) + "T200000",
+                          i < 3 ? "Standard_Ranked" : std::string(100, 'M'), i % 2 == 0,
+                          1234.5f + static_cast<float>(i));
+        match.players[0].mvp = i % 3 == 0;
+        writeMatch(folder.path(), match);
+    }
+    const auto page = folder / "season.html";
+    struct Case {
+        int columns;
+        bool summary;
+    };
+    for (const auto& c : {Case{80, true}, Case{100, true}, Case{400, false}}) {
+        SCOPED_TRACE(c.columns);
+        const auto result = runProcess({"script", "-qec",
+                                        "stty cols " + std::to_string(c.columns) + "; exec '" +
+                                            SCORVANE_REPORT_PROGRAM + "' --html '" + page + "' '" +
+                                            folder.path().string() + "'",
+                                        "/dev/null"});
+        ASSERT_EQ(result.exitCode, 0) << result.out;
+        std::string out = result.out;
+        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+        std::size_t widest = 0;
+        for (const auto& line : lines(out)) {
+            widest = std::max(widest, line.size());
+        }
+        EXPECT_EQ(out.find("--json"), std::string::npos) << out;
+        for (const char* part : {"Season: 3-3 in 6 matches, 50.0% won, 2 MVPs (33.3%),",
+                                 "0.25 goals per shot (6 of 24)\n"}) {
+            EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+        }
+        if (c.summary) {
+            EXPECT_LE(widest, 80u) << out;
+            for (const char* part :
+                 {"\nStandard_Ranked ", " 3  2-1     66.7%   1236.5      +2\n", "\nMMMMMMMMMM"}) {
+                EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+            }
+            EXPECT_NE(out.find("\nThe full tables and the charts: " + page + "\n"),
+                      std::string::npos)
+                << out;
+        } else {
+            EXPECT_GT(widest, 80u);
+            EXPECT_NE(out.find("\nDate        Matches  Wins  Losses\n"), std::string::npos) << out;
         }
     }
 }

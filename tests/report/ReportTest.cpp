@@ -1,4 +1,5 @@
 #include "Report.h"
+#include "DisplayWidth.h"
 #include "FolderWalk.h"
 #include "Render.h"
 #include "Season.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -640,6 +642,46 @@ TEST(ReportChart, EachDayIsDatedOnce) {
                              page.substr(number, page.find('<', number) - number));
         }
         EXPECT_EQ(labels, c.labels);
+    }
+}
+
+// The summary for a narrow console: however long the names and large the figures, every line
+// keeps to the width, and the figures stay whole.
+TEST(ReportSummary, KeepsToTheWidth) {
+    report::Report shown;
+    shown.player = std::string(70, 'N');
+    shown.why = "the name in the most match files: 280 of 280; tied with 2 other names, first in "
+                "name order; --player picks another";
+    shown.files = 280;
+    shown.total = {280, 142, 138, 142.0 / 280, 37, 112, 360};
+    const std::vector<std::string> names = {"Standard_Ranked", std::string(90, 'M'),
+                                            "\u6392\u4F4D\u8D5B\u6392\u4F4D\u8D5B\u6392\u4F4D"
+                                            "\u8D5B\u6392\u4F4D\u8D5B\u6392\u4F4D\u8D5B\u6392"
+                                            "\u4F4D\u8D5B\u6392\u4F4D\u8D5B"};
+    for (const auto& name : names) {
+        report::ModeSummary mode;
+        mode.mode = name;
+        mode.matches = 1000;
+        mode.wins = 501;
+        mode.losses = 499;
+        mode.winRate = 0.501;
+        mode.mmrLast = -1234.56;
+        mode.mmrChange = -1234.56;
+        shown.modes.push_back(mode);
+    }
+    for (const std::size_t width : {80u, 60u}) {
+        SCOPED_TRACE(width);
+        const auto text = report::renderSummary(shown, width);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(report::displayWidth(line), width) << line;
+        }
+        for (const char* part : {"Season: 142-138 in 280 matches,", "37 MVPs (13.2%)",
+                                 "0.31 goals per shot (112 of 360)", "\nStandard_",
+                                 "1000  501-499     50.1%  -1234.56  -1234.56\n", "\nMMMMM"}) {
+            EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+        }
+        EXPECT_EQ(text.find("--json"), std::string::npos);
     }
 }
 

@@ -14,6 +14,8 @@ struct Launch {
     // The console window is the program's own and closes when it ends, however it was
     // started: wait for Enter first, so what it says can be read.
     bool waitAtEnd = false;
+    // A folder dropped on the program: the window shows a summary, the page the tables.
+    bool droppedFolder = false;
 };
 
 // Explorer starts the program with a folder dropped on it as the one argument, in a console

@@ -34,6 +34,7 @@
 
 # include <fcntl.h>
 # include <spawn.h>
+# include <sys/ioctl.h>
 # include <sys/stat.h>
 # include <sys/wait.h>
 # include <unistd.h>
@@ -381,16 +382,27 @@ std::string withSystemLineEnds(std::string text) {
     return ended;
 }
 
-bool openInBrowser(const std::filesystem::path& page, std::string& error) {
+BrowserStart openInBrowser(const std::filesystem::path& page, std::string& error) {
     std::error_code ignored;
     const auto absolute = std::filesystem::absolute(page, ignored);
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"open", absolute.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result > 32) {
-        return true;
+        return BrowserStart::started;
+    }
+    if (result == SE_ERR_NOASSOC || result == SE_ERR_ASSOCINCOMPLETE) {
+        return BrowserStart::noProgram;
     }
     error = "the shell cannot open it (error " + std::to_string(result) + ")";
-    return false;
+    return BrowserStart::failed;
+}
+
+std::optional<std::size_t> consoleColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO console{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &console)) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(console.srWindow.Right - console.srWindow.Left + 1);
 }
 
 bool consoleOfItsOwn() {
@@ -507,7 +519,7 @@ std::string withSystemLineEnds(std::string text) {
     return text;
 }
 
-bool openInBrowser(const std::filesystem::path& page, std::string& error) {
+BrowserStart openInBrowser(const std::filesystem::path& page, std::string& error) {
     std::string target = page.string();
     char program[] = "xdg-open";
     char* arguments[] = {program, target.data(), nullptr};
@@ -521,7 +533,7 @@ bool openInBrowser(const std::filesystem::path& page, std::string& error) {
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) {
         error = "xdg-open cannot be started: " + errorText(started);
-        return false;
+        return BrowserStart::failed;
     }
     // xdg-open may stay as long as the browser it started: a moment's wait tells a failure
     // from a browser that is running.
@@ -530,19 +542,32 @@ bool openInBrowser(const std::filesystem::path& page, std::string& error) {
         const pid_t done = ::waitpid(child, &status, WNOHANG);
         if (done == child) {
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-                return true;
+                return BrowserStart::started;
+            }
+            // xdg-open's status when it finds no program for the file.
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+                return BrowserStart::noProgram;
             }
             error = "xdg-open failed" + (WIFEXITED(status)
                                              ? " with status " + std::to_string(WEXITSTATUS(status))
                                              : std::string());
-            return false;
+            return BrowserStart::failed;
         }
         if (done < 0 && errno != EINTR) {
-            return true;
+            return BrowserStart::started;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return true;
+    return BrowserStart::started;
+}
+
+std::optional<std::size_t> consoleColumns() {
+    winsize size{};
+    if (::isatty(STDOUT_FILENO) == 0 || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
+        size.ws_col == 0) {
+        return std::nullopt;
+    }
+    return size.ws_col;
 }
 
 bool consoleOfItsOwn() {

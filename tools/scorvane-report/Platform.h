@@ -77,9 +77,16 @@ std::optional<std::string> writeToStandardOutput(std::string_view bytes);
 // Text with its lines ending as text files end on this system: CR LF on Windows.
 std::string withSystemLineEnds(std::string text);
 
-// Opens a page in the default browser (the shell on Windows, xdg-open elsewhere). False, with
-// the reason, when no browser could be started.
-bool openInBrowser(const std::filesystem::path& page, std::string& error);
+enum class BrowserStart { started, noProgram, failed };
+
+// Opens a page in the default browser (the shell on Windows, xdg-open elsewhere). noProgram
+// when the system has no program for the page's kind of file; failed, with the reason, when
+// the browser could not be started for another reason.
+BrowserStart openInBrowser(const std::filesystem::path& page, std::string& error);
+
+// The width of the console standard output shows in, in columns; nothing when it goes to a
+// file or a pipe.
+std::optional<std::size_t> consoleColumns();
 
 // True when this program is alone in its console window, as when Explorer started it: the
 // window closes the moment it ends.

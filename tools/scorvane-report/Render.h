@@ -2,6 +2,7 @@
 
 #include "Report.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,11 @@ namespace scorvane::report {
 
 // The report as plain text tables for a terminal.
 std::string renderTable(const Report& report);
+
+// The report for a console too narrow for the tables: the player, the season's headline and
+// per game mode the matches, wins and losses, win rate, rating now and its change, in lines of
+// at most width columns (a name of more is cut short).
+std::string renderSummary(const Report& report, std::size_t width);
 
 // The report as one JSON object.
 std::string renderJson(const Report& report);

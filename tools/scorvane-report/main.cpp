@@ -1,5 +1,6 @@
 // scorvane-report: one player's results from the match files the plug-in wrote.
 
+#include "DisplayWidth.h"
 #include "DroppedFolder.h"
 #include "FolderWalk.h"
 #include "OutputFile.h"
@@ -10,6 +11,7 @@
 #include "Sheet.h"
 #include "WatchCommand.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -198,7 +200,23 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, in
     return arguments;
 }
 
-int report(const std::vector<std::string>& args) {
+// The widest line of the text, in terminal columns.
+std::size_t widestLine(std::string_view text) {
+    std::size_t widest = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto end = std::min(text.find('\n', at), text.size());
+        widest = std::max(widest, displayWidth(text.substr(at, end - at)));
+        at = end + 1;
+    }
+    return widest;
+}
+
+// The summary keeps to this width in any console wider.
+constexpr std::size_t kSummaryColumns = 80;
+
+// columns: the console's width, which the text report must fit; nothing when it may run as
+// wide as its tables.
+int report(const std::vector<std::string>& args, std::optional<std::size_t> columns) {
     int status = 0;
     const auto arguments = parseArguments(args, status);
     if (!arguments) {
@@ -266,7 +284,16 @@ int report(const std::vector<std::string>& args) {
 
     // The report comes first: a page or sheet that cannot be written loses nothing else.
     int exitStatus = 0;
-    const std::string text = arguments->json ? renderJson(*report) : renderTable(*report);
+    std::string text = arguments->json ? renderJson(*report) : renderTable(*report);
+    if (const auto tableWidth = widestLine(text);
+        !arguments->json && columns && tableWidth > *columns) {
+        text = renderSummary(*report, std::min(*columns, kSummaryColumns)) + "\n";
+        text += arguments->html
+                    ? "The full tables and the charts: " + terminalText(*arguments->html) + "\n"
+                    : "The full tables need " + std::to_string(tableWidth) +
+                          " columns; --html FILE writes them into a page.\n";
+    }
+
     if (!std::cout.write(text.data(), static_cast<std::streamsize>(text.size())).flush()) {
         std::cerr << "scorvane-report: cannot write the report\n";
         exitStatus = 1;
@@ -279,10 +306,25 @@ int report(const std::vector<std::string>& args) {
             std::cerr << "scorvane-report: cannot write the page " << terminalText(*arguments->html)
                       << ": " << *failure << "\n";
             exitStatus = 1;
-        } else if (std::string why; arguments->open && !openInBrowser(page, why)) {
+        } else if (arguments->open) {
             // A browser that will not start costs the report nothing: the page is written.
-            std::cerr << "scorvane-report: cannot open " << terminalText(*arguments->html)
-                      << " in a browser: " << terminalText(why) << "\n";
+            std::string why;
+            switch (openInBrowser(page, why)) {
+            case BrowserStart::started:
+                break;
+            case BrowserStart::noProgram: {
+                const auto kind = utf8Path(page.extension());
+                std::cerr << "scorvane-report: no program is set to open "
+                          << (kind.empty() ? "files without an extension"
+                                           : terminalText(kind) + " files")
+                          << "; open " << terminalText(*arguments->html) << " yourself\n";
+                break;
+            }
+            case BrowserStart::failed:
+                std::cerr << "scorvane-report: cannot open " << terminalText(*arguments->html)
+                          << " in a browser: " << terminalText(why) << "\n";
+                break;
+            }
         }
     }
     if (arguments->sheet) {
@@ -305,7 +347,9 @@ int main(int argc, char** argv) {
             std::error_code error;
             return std::filesystem::is_directory(pathFromUtf8(arg), error);
         });
-    const int status = report(launch.arguments);
+    // A dropped folder's window shows the summary whatever its width: the page has the rest.
+    const int status =
+        report(launch.arguments, launch.droppedFolder ? kSummaryColumns : consoleColumns());
     if (launch.waitAtEnd) {
         waitForEnter();
     }
