@@ -31,8 +31,8 @@ struct ModeMatches {
 // In the order the page shows them: by name, and '<' sorts before letters.
 const ModeMatches kModes[] = {
     {"<b>Hot</b> & \"Cold\"", "W"},
-    {"Alpha_Ranked", "WLW"},
     {"Beta", "LLWWL"},
+    {"Standard_Ranked", "WLW"},
 };
 
 // A name with no place to break it, which must not widen the page.
@@ -164,12 +164,14 @@ TEST(ReportPage, ChromiumShowsEveryChartWithOnePointPerMatch) {
         ASSERT_NE(end, std::string::npos);
         charts.push_back(dom.substr(at, end - at));
     }
-    ASSERT_EQ(charts.size(), std::size(kModes)) << dom;
+    // Each mode drawn for a window, then for a phone.
+    ASSERT_EQ(charts.size(), 2 * std::size(kModes)) << dom;
     for (std::size_t i = 0; i < charts.size(); ++i) {
         const auto& chart = charts[i];
-        const auto& results = kModes[i].results;
-        SCOPED_TRACE(kModes[i].mode);
-        EXPECT_NE(chart.find("class=\"mmr-chart\""), std::string::npos);
+        const auto& results = kModes[i / 2].results;
+        SCOPED_TRACE(kModes[i / 2].mode + (i % 2 ? " narrow" : " wide"));
+        EXPECT_NE(chart.find(i % 2 ? "class=\"mmr-chart narrow\"" : "class=\"mmr-chart wide\""),
+                  std::string::npos);
         EXPECT_EQ(occurrences(chart, "<circle"), results.size());
         EXPECT_EQ(occurrences(chart, "class=\"point win\""), occurrences(results, "W"));
         EXPECT_EQ(occurrences(chart, "class=\"point loss\""), occurrences(results, "L"));
@@ -215,8 +217,8 @@ TEST(ReportPage, ChromiumShowsEveryChartWithOnePointPerMatch) {
 }
 
 // Each window width the page is laid out in, measured from a frame around it: the page never
-// scrolls sideways, and in a wide window the tables fit without scrolling and the charts take
-// the page's width.
+// scrolls sideways, the charts take the page's width with readable text and the newest match
+// in sight, mode names break whole, and in a wide window the tables fit without scrolling.
 TEST(ReportPage, FitsAWideWindowAndAPhone) {
     TempDir folder;
     const auto page = writeSeasonAndPage(folder);
@@ -242,8 +244,26 @@ for (const frame of document.querySelectorAll('iframe')) {
       }
     }
     for (const chart of doc.querySelectorAll('svg')) {
-      if (width === '1280' && chart.getBoundingClientRect().width < body.width * 0.95) {
-        fault('a chart is ' + chart.getBoundingClientRect().width + ' px of ' + body.width);
+      const box = chart.getBoundingClientRect();
+      if (box.width === 0) continue; // the other window's drawing
+      if (box.width < body.width * 0.95 || box.right > body.right + 1) {
+        fault('a chart is ' + box.width + ' px of ' + body.width);
+      }
+      // The smallest text, the match numbers, drawn at 13 px in the chart's own units.
+      const shown = 13 * box.width / chart.viewBox.baseVal.width;
+      if (shown < 11) fault('chart text is ' + shown.toFixed(1) + ' px');
+      const points = chart.querySelectorAll('circle');
+      if (points.length && points[points.length - 1].getBoundingClientRect().right > root.clientWidth) {
+        fault('the newest match is off the screen');
+      }
+    }
+    // Mode names break only where there is a '_' or a space.
+    for (const name of doc.querySelectorAll('table.modes th[scope=row]')) {
+      for (const part of name.childNodes) {
+        if (part.nodeType !== Node.TEXT_NODE || part.textContent.includes(' ')) continue;
+        const range = doc.createRange();
+        range.selectNodeContents(part);
+        if (range.getClientRects().length > 1) fault('"' + part.textContent + '" is split');
       }
     }
     if (++loaded === 2) {

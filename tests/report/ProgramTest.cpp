@@ -846,7 +846,7 @@ TEST(ReportProgram, RatingsThatAreNotNumbersStayOutOfTheFigures) {
         << table.out;
     const auto html = readFile(page);
     EXPECT_NE(html.find("No match of this game mode has a rating."), std::string::npos);
-    EXPECT_EQ(occurrences(html, "<circle"), 1u) << "Alpha's chart has one dot";
+    EXPECT_EQ(occurrences(html, "<circle"), 2u) << "Alpha's chart has one dot in each drawing";
     for (const char* text : {"nan", "inf", "NaN"}) {
         EXPECT_EQ(html.find(std::string("MMR ") + text), std::string::npos) << text;
     }

@@ -632,7 +632,9 @@ TEST(ReportChart, EachDayIsDatedOnce) {
         report::Report shown;
         shown.player = "Nova7";
         shown.modes.push_back(mode);
-        const auto page = report::renderHtml(shown);
+        // The window's drawing; the phone's has its own room.
+        const auto html = report::renderHtml(shown);
+        const auto page = html.substr(0, html.find("</svg>"));
         std::vector<std::string> labels;
         for (auto at = page.find("class=\"tick match-tick\""); at != std::string::npos;
              at = page.find("class=\"tick match-tick\"", at + 1)) {

@@ -265,12 +265,22 @@ std::vector<MatchLabel> matchLabels(const std::vector<MatchPoint>& points,
     return labels;
 }
 
+// A chart's drawing: one for a window, one for a phone, so that on either its text is drawn
+// at about the size it is written in.
+struct ChartSize {
+    const char* kind;
+    double width, height, left, right, top, bottom;
+};
+constexpr ChartSize kWideChart{"wide", 960, 300, 76, 20, 16, 70};
+constexpr ChartSize kNarrowChart{"narrow", 360, 280, 72, 12, 16, 70};
+
 // The rating over one game mode's matches, as an inline SVG line chart. Its width follows the
-// page; the drawing is scaled, so its sizes are those of a wide window.
-void appendChart(std::string& out, const std::string& player, const ModeSummary& mode) {
-    constexpr double kWidth = 960, kHeight = 300;
-    constexpr double kLeft = 76, kRight = 20, kTop = 16, kBottom = 70;
-    constexpr double kPlotWidth = kWidth - kLeft - kRight, kPlotHeight = kHeight - kTop - kBottom;
+// page; the drawing is scaled.
+void appendChart(std::string& out, const std::string& player, const ModeSummary& mode,
+                 const ChartSize& size) {
+    const double kWidth = size.width, kHeight = size.height;
+    const double kLeft = size.left, kRight = size.right, kTop = size.top, kBottom = size.bottom;
+    const double kPlotWidth = kWidth - kLeft - kRight, kPlotHeight = kHeight - kTop - kBottom;
     // Wide enough for a date and its match number.
     constexpr double kLabelGap = 96;
     const auto& points = mode.points;
@@ -299,9 +309,9 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
     const std::string title = "MMR of " + htmlText(player) + " in " + htmlText(modeName(mode)) +
                               " over " + std::to_string(points.size()) + " match" +
                               (points.size() == 1 ? "" : "es");
-    out += "<svg class=\"mmr-chart\" role=\"img\" aria-label=\"" + title + "\" viewBox=\"0 0 " +
-           at(kWidth) + " " + at(kHeight) + "\" width=\"" + at(kWidth) + "\" height=\"" +
-           at(kHeight) + "\">\n<title>" + title + "</title>\n";
+    out += "<svg class=\"mmr-chart " + std::string(size.kind) + "\" role=\"img\" aria-label=\"" +
+           title + "\" viewBox=\"0 0 " + at(kWidth) + " " + at(kHeight) + "\" width=\"" +
+           at(kWidth) + "\" height=\"" + at(kHeight) + "\">\n<title>" + title + "</title>\n";
     out += "<rect class=\"plot\" x=\"" + at(kLeft) + "\" y=\"" + at(kTop) + "\" width=\"" +
            at(kPlotWidth) + "\" height=\"" + at(kPlotHeight) + "\"/>\n";
 
@@ -356,6 +366,15 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
     out += "</svg>\n";
 }
 
+// A name in a narrow column breaks after each '_' (Standard_ / Ranked) before anywhere else.
+std::string breakableName(std::string_view name) {
+    std::string text = htmlText(name);
+    for (auto at = text.find('_'); at != std::string::npos; at = text.find('_', at + 1)) {
+        text.insert(at + 1, "<wbr>");
+    }
+    return text;
+}
+
 void appendHtmlTable(std::string& out, const char* kind, const Row& header,
                      const std::vector<Row>& rows) {
     out += "<table class=\"" + std::string(kind) + "\">\n<thead><tr>";
@@ -366,7 +385,7 @@ void appendHtmlTable(std::string& out, const char* kind, const Row& header,
     for (const auto& row : rows) {
         out += "<tr>";
         for (std::size_t column = 0; column < row.size(); ++column) {
-            out += column == 0 ? "<th scope=\"row\">" + htmlText(row[column]) + "</th>"
+            out += column == 0 ? "<th scope=\"row\">" + breakableName(row[column]) + "</th>"
                                : "<td>" + htmlText(row[column]) + "</td>";
         }
         out += "</tr>\n";
@@ -375,7 +394,7 @@ void appendHtmlTable(std::string& out, const char* kind, const Row& header,
 }
 
 // Long names wrap rather than widen the page; tables too wide for a window scroll in their own
-// box; charts take the page's width, and on a narrow window keep a readable size and scroll.
+// box; charts take the page's width, drawn again for a phone so their text stays readable.
 constexpr std::string_view kStyle =
     R"(body{font-family:system-ui,sans-serif;margin:1.5rem auto;max-width:84rem;padding:0 1rem;color:#1d2330;background:#fafbfc;overflow-wrap:break-word}
 h1{font-size:1.6rem}h2{font-size:1.2rem;margin-top:2rem}
@@ -390,13 +409,13 @@ th[scope=row]{text-align:left;font-weight:600;white-space:normal;overflow-wrap:a
 .headline{font-size:1.15rem;line-height:1.6}.headline-title{font-weight:700;margin-right:.4rem}
 .headline .fact{white-space:nowrap;margin-right:1.1rem}
 figure{margin:1rem 0 2rem}figcaption{font-weight:600;margin-bottom:.3rem}
-.mmr-chart{display:block;width:100%;min-width:38rem;height:auto;background:#fff;border:1px solid #d8dde6}
+.mmr-chart{display:block;width:100%;height:auto;background:#fff;border:1px solid #d8dde6}.mmr-chart.narrow{display:none}
 .mmr-chart .plot{fill:#fff}.mmr-chart .grid{stroke:#e4e8ee}.mmr-chart .axis{stroke:#596273}
 .mmr-chart .tick{font-size:15px;fill:#3d4656}.mmr-chart .match-number{font-size:13px;fill:#596273}
 .mmr-chart .axis-title{font-size:15px;fill:#1d2330}
 .mmr-chart .line{fill:none;stroke:#3b6fd4;stroke-width:2}
 .mmr-chart .point.win{fill:#2f8f4e}.mmr-chart .point.loss{fill:#c8413a}
-@media (max-width:40rem){body{margin:1rem auto;padding:0 .6rem}h1{font-size:1.35rem}table{font-size:.85rem}th[scope=row]{min-width:8rem;max-width:10rem}}
+@media (max-width:40rem){body{margin:1rem auto;padding:0 .6rem}h1{font-size:1.35rem}table{font-size:.85rem}th[scope=row]{min-width:8rem;max-width:10rem}.mmr-chart.wide{display:none}.mmr-chart.narrow{display:block}}
 )";
 
 // One side of the player's companions as a titled table of the first few.
@@ -702,7 +721,8 @@ std::string renderHtml(const Report& report) {
                 out += "<p class=\"note\">No match of this game mode has a rating.</p>\n";
             } else {
                 out += "<div class=\"chart-scroll\">\n";
-                appendChart(out, report.player, mode);
+                appendChart(out, report.player, mode, kWideChart);
+                appendChart(out, report.player, mode, kNarrowChart);
                 out += "</div>\n";
             }
             out += "</figure>\n";
