@@ -164,12 +164,12 @@ std::vector<std::string> headlineFacts(const SeasonTotal& total) {
         count(total.mvps, "MVP", "MVPs") + " (" +
             percent(total.matches > 0 ? total.mvps / static_cast<double>(total.matches) : 0.0) +
             ")"};
-    facts.push_back(
-        total.shots > 0
-            ? fixedDecimals(static_cast<double>(total.goals) / static_cast<double>(total.shots), 2) +
-                  " goals per shot (" + std::to_string(total.goals) + " of " +
-                  std::to_string(total.shots) + ")"
-            : count(total.goals, "goal", "goals") + ", no shots");
+    facts.push_back(total.shots > 0 ? fixedDecimals(static_cast<double>(total.goals) /
+                                                        static_cast<double>(total.shots),
+                                                    2) +
+                                          " goals per shot (" + std::to_string(total.goals) +
+                                          " of " + std::to_string(total.shots) + ")"
+                                    : count(total.goals, "goal", "goals") + ", no shots");
     return facts;
 }
 
