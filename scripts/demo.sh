@@ -6,13 +6,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scenario="${1:-examples/ranked-doubles-win.json}"
-scripts/install-deps.sh native
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" >/dev/null
+# Only what playing a scenario needs: the simulated host and the module, without the tests.
+scripts/install-deps.sh build
+cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DSCORVANE_TESTS=OFF -DSCORVANE_BENCH=OFF \
+      >/dev/null
+cmake --build build/demo -j "$(nproc)" --target scorvane-host ScorvanePlugin >/dev/null
 
 folder=$(mktemp -d)
 echo "== console of scorvane-host -C $folder $scenario"
-build/default/bin/scorvane-host -C "$folder" "$PWD/$scenario"
+build/demo/bin/scorvane-host -C "$folder" "$PWD/$scenario"
 while IFS= read -r -d '' file; do
   echo "== ${file#"$folder"/}"
   cat "$file"

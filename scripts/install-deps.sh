@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing.
-# Usage: scripts/install-deps.sh [native] [windows]   (default: native)
+# Usage: scripts/install-deps.sh [build] [native] [windows]   (default: native)
+#   build: what building the programs and the module needs; native: that, and what the tests,
+#   the fuzzing, the benchmarks and the page checks need; windows: the cross build and Wine.
 set -euo pipefail
 
 groups=("$@")
@@ -9,7 +11,8 @@ groups=("$@")
 packages=()
 for group in "${groups[@]}"; do
   case "$group" in
-    native) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev libcli11-dev libasio-dev
+    build) packages+=(cmake make g++ nlohmann-json3-dev libcli11-dev libasio-dev) ;;
+    native) packages+=(cmake make g++ nlohmann-json3-dev libcli11-dev libasio-dev libgtest-dev
             clang-format faketime
             libcsv-dev chromium zlib1g-dev
             clang libclang-rt-14-dev valgrind libbenchmark-dev) ;;

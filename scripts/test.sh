@@ -39,4 +39,6 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 echo "== windows tests (under Wine)"
 ctest --preset windows -j "$jobs"
+echo "== windows package"
+(cd build/windows && cpack)
 echo "== windows build and tests took $((SECONDS - start)) s"
