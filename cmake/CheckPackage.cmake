@@ -37,7 +37,7 @@ foreach(program IN LISTS programs)
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors
                   TIMEOUT 120)
   string(REGEX REPLACE "\\.exe$" "" name ${program})
-  string(REGEX MATCH "^[^\r\n]*" first_line "${output}")
+  string(REGEX REPLACE "[\r\n].*$" "" first_line "${output}")
   if(NOT status EQUAL 0 OR NOT first_line STREQUAL "${name} ${VERSION}")
     message(FATAL_ERROR "${program} --version: status ${status}, first line '${first_line}', "
                         "expected '${name} ${VERSION}'\n${errors}")
