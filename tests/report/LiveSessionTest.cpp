@@ -34,7 +34,7 @@ public:
         return real_.folderTime(folder);
     }
     std::optional<std::string> list(const fs::path& folder,
-                                    report::FolderListing& listing) override {
+                                    FolderListing& listing) override {
         return real_.list(folder, listing);
     }
     std::optional<report::FileStamp> stamp(const fs::path& file) override {

@@ -162,7 +162,7 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
 }
 
 std::vector<std::vector<std::string>> readCsv(const std::string& bytes) {
-    report::CsvReader reader;
+    CsvReader reader;
     reader.start(bytes);
     std::vector<std::vector<std::string>> records;
     while (reader.next()) {

@@ -28,7 +28,7 @@ using report::ReportOptions;
 
 report::Report reportOf(const std::filesystem::path& folder, const ReportOptions& options = {}) {
     report::Season season;
-    const auto search = report::findMatchFiles(folder);
+    const auto search = findMatchFiles(folder);
     for (const auto& path : search.matchFiles) {
         season.read(path);
     }
@@ -103,7 +103,7 @@ TEST(ReportLayouts, FlatDatedMixedAndCopiedFoldersGiveTheSameReport) {
         writeFile(folder / "scorvane.log", "not a match\n");
         std::filesystem::create_directories(folder / "2026-12-15/old.csv");
 
-        EXPECT_EQ(report::findMatchFiles(folder.path()).matchFiles.size(), matches.size() + copies);
+        EXPECT_EQ(findMatchFiles(folder.path()).matchFiles.size(), matches.size() + copies);
         const auto report = reportOf(folder.path());
         EXPECT_EQ(report.files, matches.size());
         EXPECT_EQ(report.copies, copies);

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 #include <streambuf>
 #include <system_error>
@@ -47,42 +46,6 @@ namespace {
 
 std::string errorText(int number) {
     return std::generic_category().message(number);
-}
-
-// Reads from an open descriptor until its end; the loop covers a file that grows meanwhile.
-template <class ReadSome>
-FileRead readAll(ReadSome readSome, std::size_t expected, std::string& bytes, std::size_t limit,
-                 std::string& error) {
-    if (expected > limit) {
-        return FileRead::tooLarge;
-    }
-    bytes.resize(expected + 1);
-    std::size_t size = 0;
-    for (;;) {
-        if (size == bytes.size()) {
-            if (size > limit) {
-                return FileRead::tooLarge;
-            }
-            bytes.resize(size * 2);
-        }
-        const auto got = readSome(bytes.data() + size, bytes.size() - size);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            error = errorText(errno);
-            return FileRead::failed;
-        }
-        if (got == 0) {
-            break;
-        }
-        size += static_cast<std::size_t>(got);
-    }
-    if (size > limit) {
-        return FileRead::tooLarge;
-    }
-    bytes.resize(size);
-    return FileRead::read;
 }
 
 // Writes all of bytes to an open descriptor, however the system splits them up.
@@ -306,24 +269,6 @@ Utf8Console::~Utf8Console() {
     }
 }
 
-FileRead readWholeFile(const std::filesystem::path& path, std::string& bytes, std::size_t limit,
-                       std::string& error) {
-    const FileHandle file{_wopen(path.c_str(), _O_RDONLY | _O_BINARY)};
-    struct _stat64 status {};
-    if (file.fd < 0 || _fstat64(file.fd, &status) != 0) {
-        error = errorText(errno);
-        return FileRead::failed;
-    }
-    if (status.st_size < 0) {
-        return FileRead::tooLarge;
-    }
-    const auto readSome = [&](char* into, std::size_t room) {
-        const auto most = static_cast<unsigned>(room < 0x40000000 ? room : 0x40000000);
-        return _read(file.fd, into, most);
-    };
-    return readAll(readSome, static_cast<std::size_t>(status.st_size), bytes, limit, error);
-}
-
 FileAtPath lookAt(const std::filesystem::path& path, std::size_t startBytes) {
     FileAtPath found;
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -452,21 +397,6 @@ std::string utf8Path(const std::filesystem::path& path) {
 
 Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
-
-FileRead readWholeFile(const std::filesystem::path& path, std::string& bytes, std::size_t limit,
-                       std::string& error) {
-    const FileHandle file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat status {};
-    if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
-        error = errorText(errno);
-        return FileRead::failed;
-    }
-    if (status.st_size < 0) {
-        return FileRead::tooLarge;
-    }
-    const auto readSome = [&](char* into, std::size_t room) { return ::read(file.fd, into, room); };
-    return readAll(readSome, static_cast<std::size_t>(status.st_size), bytes, limit, error);
-}
 
 FileAtPath lookAt(const std::filesystem::path& path, std::size_t startBytes) {
     FileAtPath found;
@@ -648,19 +578,6 @@ void stopDone() {
 #if defined(_WIN32)
     doneFlag = true;
 #endif
-}
-
-MatchTime localNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char text[32];
-    const auto length = std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &local);
-    return parseMatchTime(std::string_view(text, length)).value_or(0);
 }
 
 std::optional<std::string> replaceFile(const std::filesystem::path& from,

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "MatchFile.h"
-
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -42,13 +40,6 @@ private:
     std::streambuf* previousOut_ = nullptr;
     std::streambuf* previousErr_ = nullptr;
 };
-
-enum class FileRead { read, tooLarge, failed };
-
-// The whole file into bytes, unless it holds more than limit bytes. On failure, error is the
-// system's reason.
-FileRead readWholeFile(const std::filesystem::path& path, std::string& bytes, std::size_t limit,
-                       std::string& error);
 
 // What a program about to write at path finds there, links followed.
 struct FileAtPath {
@@ -103,9 +94,6 @@ bool stopRequested();
 void sleepUnlessStopped(std::chrono::milliseconds time);
 // Tells a console window closing on Windows that the watch has finished its last write.
 void stopDone();
-
-// The local clock now, as match files stamp their time.
-MatchTime localNow();
 
 // Puts from in place of to in one step, so a reader sees the old file or the new one, never a
 // mix. Nothing on success, else why not.

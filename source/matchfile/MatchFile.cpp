@@ -1,11 +1,14 @@
 #include "MatchFile.h"
 
+#include "LocalTime.h"
+
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
-namespace scorvane::report {
+namespace scorvane {
 namespace {
 
 constexpr std::array<std::string_view, 14> kHeader = {
@@ -92,6 +95,10 @@ std::optional<MatchTime> parseMatchTime(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+MatchTime localNow() {
+    return parseMatchTime(localStamps(std::time(nullptr)).time).value_or(0);
 }
 
 void matchIdentity(const MatchFileParser& parsed, std::string& identity) {
@@ -254,4 +261,4 @@ std::optional<std::string> MatchFileParser::readPlayer() {
     return std::nullopt;
 }
 
-} // namespace scorvane::report
+} // namespace scorvane

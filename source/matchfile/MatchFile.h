@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace scorvane::report {
+namespace scorvane {
 
 // What a match file says of one player, besides the name.
 struct PlayerStats {
@@ -44,6 +44,9 @@ inline constexpr unsigned kFirstYear = 1970;
 
 // YYYYMMDDThhmmss with a real calendar date from kFirstYear on and clock time, or nothing.
 std::optional<MatchTime> parseMatchTime(std::string_view text);
+
+// The local clock now, as match files stamp their time.
+MatchTime localNow();
 
 // A text cell as the player typed it: the plug-in puts a ' before a leading = + - @ tab CR or
 // LF so spreadsheets do not run it, and that one ' comes off again here.
@@ -102,4 +105,4 @@ private:
     std::vector<PlayerLine> players_;
 };
 
-} // namespace scorvane::report
+} // namespace scorvane
