@@ -1,6 +1,6 @@
 #include "MatchWriting.h"
 
-#include "Platform.h"
+#include "Utf8.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,7 +37,7 @@ std::string userFolder() {
     if (SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) != S_OK) {
         return {};
     }
-    return report::utf8Path(std::filesystem::path(documents));
+    return platform::utf8Path(std::filesystem::path(documents));
 #else
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return home;

@@ -2,8 +2,11 @@
 
 #include "Connection.h"
 #include "MatchWriting.h"
-#include "Platform.h"
 #include "Recorder.h"
+
+#include "Console.h"
+#include "StopRequests.h"
+#include "Utf8.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,7 +19,7 @@
 namespace {
 
 using namespace scorvane::recorder;
-namespace report = scorvane::report;
+namespace platform = scorvane::platform;
 
 constexpr int kUsageError = 2;
 
@@ -30,8 +33,8 @@ struct Arguments {
 } // namespace
 
 int main(int argc, char** argv) {
-    const report::Utf8Console console;
-    std::vector<std::string> args = report::programArguments(argc, argv);
+    const platform::Utf8Console console;
+    std::vector<std::string> args = platform::programArguments(argc, argv);
 
     Arguments arguments;
     CLI::App app(
@@ -69,9 +72,9 @@ int main(int argc, char** argv) {
     }
     const std::string savePath = asSaveFolder(arguments.savePath.value_or(defaultSaveFolder()));
 
-    report::catchStopRequests();
+    platform::catchStopRequests();
     std::cerr << "recording the matches of the game at " << game->text() << " into " << savePath
-              << (report::consoleOfItsOwn() ? "; close this window to stop" : "; Ctrl+C stops")
+              << (platform::consoleOfItsOwn() ? "; close this window to stop" : "; Ctrl+C stops")
               << std::endl;
     const MatchWriter writer = [&](const EndedMatch& match) {
         return writeEndedMatch(match, savePath, arguments.structure, std::cout);
@@ -79,6 +82,6 @@ int main(int argc, char** argv) {
     Recorder recorder(game->text(), arguments.player, writer, std::cerr);
     streamUntilStopped(*game, recorder, std::cerr);
     recorder.stop();
-    report::stopDone();
+    platform::stopDone();
     return 0;
 }

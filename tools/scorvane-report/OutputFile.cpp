@@ -1,12 +1,16 @@
 #include "OutputFile.h"
 
 #include "MatchFile.h"
-#include "Platform.h"
+#include "FileWriting.h"
 #include "Render.h"
+#include "Utf8.h"
 
 #include <system_error>
 
 namespace scorvane::report {
+
+using namespace platform;
+
 namespace {
 
 // The header and any blank lines before it fit many times over.

@@ -1,8 +1,9 @@
 #include "WatchCommand.h"
 
-#include "Platform.h"
 #include "Render.h"
 #include "Report.h"
+#include "StopRequests.h"
+#include "Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace scorvane::report {
+
+using namespace platform;
+
 namespace {
 
 constexpr int kUsageOrInput = 2;

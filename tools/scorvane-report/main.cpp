@@ -4,12 +4,15 @@
 #include "DroppedFolder.h"
 #include "FolderWalk.h"
 #include "OutputFile.h"
-#include "Platform.h"
 #include "Render.h"
 #include "Report.h"
 #include "Season.h"
 #include "Sheet.h"
 #include "WatchCommand.h"
+
+#include "Browser.h"
+#include "Console.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,6 +27,7 @@
 namespace {
 
 using namespace scorvane::report;
+using namespace scorvane::platform;
 
 constexpr int kUsageOrInput = 2;
 
