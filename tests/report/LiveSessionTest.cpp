@@ -33,8 +33,7 @@ public:
     std::optional<fs::file_time_type> folderTime(const fs::path& folder) override {
         return real_.folderTime(folder);
     }
-    std::optional<std::string> list(const fs::path& folder,
-                                    FolderListing& listing) override {
+    std::optional<std::string> list(const fs::path& folder, FolderListing& listing) override {
         return real_.list(folder, listing);
     }
     std::optional<report::FileStamp> stamp(const fs::path& file) override {

@@ -9,7 +9,6 @@
 namespace scorvane::test {
 namespace {
 
-
 const std::string kHeader =
     "Timestamp,Game mode,Team,Player,Score,Goals,Assists,Saves,Shots,Damage,MVP,Team Score,Win,"
     "MMR\n";

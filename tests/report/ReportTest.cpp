@@ -1,8 +1,10 @@
 #include "Report.h"
 #include "DisplayWidth.h"
 #include "FolderWalk.h"
-#include "Render.h"
+#include "Page.h"
 #include "Season.h"
+#include "Summary.h"
+#include "TextTables.h"
 
 #include "Files.h"
 #include "MatchFiles.h"

@@ -40,8 +40,7 @@ public:
         }
         return found->second;
     }
-    std::optional<std::string> list(const fs::path& folder,
-                                    FolderListing& listing) override {
+    std::optional<std::string> list(const fs::path& folder, FolderListing& listing) override {
         ++lists;
         listing = {};
         if (unlistable.contains(folder)) {
@@ -564,9 +563,9 @@ TEST(LiveSession, CountsEachMatchOnceWhateverItsFilesAreNamed) {
             files.notifying = notifying;
             std::ostringstream out;
             std::ostringstream err;
-            report::LiveSession live({"Nova7", parseMatchTime("20261215T190000"),
-                                      std::nullopt, false, folder.path()},
-                                     files, out, err);
+            report::LiveSession live(
+                {"Nova7", parseMatchTime("20261215T190000"), std::nullopt, false, folder.path()},
+                files, out, err);
             ASSERT_EQ(live.start(), std::nullopt) << err.str();
             const auto pollFor = [&](std::chrono::seconds time) {
                 for (auto end = files.clock + time; files.clock < end;) {

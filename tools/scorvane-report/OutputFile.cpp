@@ -1,8 +1,8 @@
 #include "OutputFile.h"
 
-#include "MatchFile.h"
 #include "FileWriting.h"
-#include "Render.h"
+#include "MatchFile.h"
+#include "SafeText.h"
 #include "Utf8.h"
 
 #include <system_error>
@@ -98,6 +98,11 @@ std::optional<std::string> writeOutputFile(const std::filesystem::path& path,
         return failure;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> writeOverlay(const std::filesystem::path& path,
+                                        const std::string& page) {
+    return writeOutputFile(path, page, false);
 }
 
 } // namespace scorvane::report

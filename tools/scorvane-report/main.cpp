@@ -3,11 +3,15 @@
 #include "DisplayWidth.h"
 #include "DroppedFolder.h"
 #include "FolderWalk.h"
+#include "Json.h"
 #include "OutputFile.h"
-#include "Render.h"
+#include "Page.h"
 #include "Report.h"
+#include "SafeText.h"
 #include "Season.h"
 #include "Sheet.h"
+#include "Summary.h"
+#include "TextTables.h"
 #include "WatchCommand.h"
 
 #include "Browser.h"
@@ -28,6 +32,11 @@ namespace {
 
 using namespace scorvane::report;
 using namespace scorvane::platform;
+using scorvane::findMatchFiles;
+using scorvane::isMatchFileName;
+using scorvane::kFirstYear;
+using scorvane::MatchTime;
+using scorvane::parseMatchTime;
 
 constexpr int kUsageOrInput = 2;
 

@@ -1,8 +1,10 @@
 #include "WatchCommand.h"
 
-#include "Render.h"
+#include "OutputFile.h"
 #include "Report.h"
+#include "SafeText.h"
 #include "StopRequests.h"
+#include "TextTables.h"
 #include "Utf8.h"
 
 #include <nlohmann/json.hpp>
