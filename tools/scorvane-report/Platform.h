@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -111,5 +112,15 @@ MatchTime localNow();
 // mix. Nothing on success, else why not.
 std::optional<std::string> replaceFile(const std::filesystem::path& from,
                                        const std::filesystem::path& to);
+
+// A file's size and modification time: while both stay put, the file is not read again.
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of a file, or with folder set of a folder (whose time moves when an entry is added
+// or removed), to the system's finest time; nothing when there is none at path.
+std::optional<FileStamp> stampOf(const std::filesystem::path& path, bool folder);
 
 } // namespace scorvane::report
