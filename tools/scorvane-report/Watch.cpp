@@ -368,10 +368,8 @@ void FolderWatch::look(const std::filesystem::path& file, std::optional<FileStam
             return;
         }
         notWhole = std::move(reason);
-    } else if (parser_.players().empty()) {
-        notWhole = "only the header, no player rows";
-    } else if (!parser_.lastLineEnded()) {
-        notWhole = "the last line has no line end";
+    } else if (auto missing = parser_.unfinished()) {
+        notWhole = std::move(missing);
     } else {
         settle();
         if (!followed && started_) { // the files there at start are old
