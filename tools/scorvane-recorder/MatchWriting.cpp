@@ -64,6 +64,8 @@ std::optional<std::string> writeEndedMatch(const EndedMatch& match, const std::s
     request.rows = match.rows;
     request.ownScore = match.ownScore;
     request.opponentScore = match.otherScore;
+    request.pathText = PathText::utf8;
+    request.keepWhatIsThere = true;
     const MatchFileResult result = writeMatchFile(request, [&](const std::string& folder) {
         out << folder << " directory created" << std::endl;
     });
