@@ -65,8 +65,14 @@ int openForWriting(const std::string& path, PathText text, bool replace) {
         return -1;
     }
     // A new file is made with CREATE_NEW, which a link of that name fails too.
-    return _wopen(wide->c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | (replace ? _O_TRUNC : _O_EXCL),
-                  _S_IREAD | _S_IWRITE);
+    const int fd =
+        _wopen(wide->c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | (replace ? _O_TRUNC : _O_EXCL),
+               _S_IREAD | _S_IWRITE);
+    // A folder of that name is refused as access denied: it is there all the same.
+    if (fd < 0 && !replace && GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES) {
+        errno = EEXIST;
+    }
+    return fd;
 }
 
 int writeSome(int fd, const char* bytes, std::size_t size) {
