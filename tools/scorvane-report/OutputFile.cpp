@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "MatchFile.h"
+#include "MatchFileWriter.h"
 #include "Platform.h"
 #include "Render.h"
 

@@ -75,9 +75,6 @@ std::optional<std::string> writeToStream(const std::filesystem::path& path, std:
 // Writes bytes after whatever this program has printed so far.
 std::optional<std::string> writeToStandardOutput(std::string_view bytes);
 
-// Text with its lines ending as text files end on this system: CR LF on Windows.
-std::string withSystemLineEnds(std::string text);
-
 enum class BrowserStart { started, noProgram, failed };
 
 // Opens a page in the default browser (the shell on Windows, xdg-open elsewhere). noProgram
