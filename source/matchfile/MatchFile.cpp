@@ -171,6 +171,16 @@ std::optional<std::string> MatchFileParser::parse(std::string_view bytes) {
     return std::nullopt;
 }
 
+std::optional<std::string> MatchFileParser::unfinished() const {
+    if (players_.empty()) {
+        return "only the header, no player rows";
+    }
+    if (!lastLineEnded_) {
+        return "the last line has no line end";
+    }
+    return std::nullopt;
+}
+
 bool MatchFileParser::startsAsMatchFile(std::string_view start) {
     csv_.start(start);
     while (csv_.next()) {

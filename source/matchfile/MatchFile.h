@@ -73,9 +73,11 @@ public:
 
     MatchTime time() const { return time_; }
     std::string_view mode() const { return mode_; }
-    // The last line read ended in a line end, as CsvReader reads line ends: a writer that
-    // stops there has finished its last row.
-    bool lastLineEnded() const { return lastLineEnded_; }
+    // After parse() took the bytes: nothing when they end as a finished match file does, with
+    // a player row and a line end after the last line (LF, CR LF or a lone CR, as CsvReader
+    // reads them), else what is missing. The report takes such a file as it is; the watch
+    // waits for its writer to finish it.
+    std::optional<std::string> unfinished() const;
     // After a refusal: the first line is whole and is not the header, which no later write
     // to the file can mend.
     bool foreign() const { return foreign_; }

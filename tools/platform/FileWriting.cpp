@@ -153,18 +153,6 @@ std::optional<std::string> writeToStream(const std::filesystem::path& path,
     return fillAndClose(_wopen(path.c_str(), _O_WRONLY | _O_BINARY), bytes);
 }
 
-std::string withSystemLineEnds(std::string text) {
-    std::string ended;
-    ended.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n') {
-            ended += '\r';
-        }
-        ended += c;
-    }
-    return ended;
-}
-
 #else
 
 namespace {
@@ -237,10 +225,6 @@ std::optional<std::string> writeNewFile(const std::filesystem::path& path, std::
 std::optional<std::string> writeToStream(const std::filesystem::path& path,
                                          std::string_view bytes) {
     return fillAndClose(::open(path.c_str(), O_WRONLY | O_CLOEXEC), bytes);
-}
-
-std::string withSystemLineEnds(std::string text) {
-    return text;
 }
 
 #endif

@@ -34,9 +34,6 @@ std::optional<std::string> writeToStream(const std::filesystem::path& path, std:
 // Writes bytes after whatever this program has printed so far.
 std::optional<std::string> writeToStandardOutput(std::string_view bytes);
 
-// Text with its lines ending as text files end on this system: CR LF on Windows.
-std::string withSystemLineEnds(std::string text);
-
 // Puts from in place of to in one step, so a reader sees the old file or the new one, never a
 // mix. Nothing on success, else why not.
 std::optional<std::string> replaceFile(const std::filesystem::path& from,

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "MatchWriting.h"
 #include "Recorder.h"
+#include "StatsApiSettings.h"
 
 #include "Console.h"
 #include "StopRequests.h"
@@ -28,6 +29,8 @@ struct Arguments {
     std::optional<std::string> savePath;
     bool structure = false;
     std::string player;
+    bool enableStatsApi = false;
+    std::optional<std::string> gameFolder;
 };
 
 } // namespace
@@ -53,6 +56,12 @@ int main(int argc, char** argv) {
                    "the player at this machine (a PrimaryId such as Steam|7656...|0, or its "
                    "middle part); by default the player the game's camera follows")
         ->type_name("ID");
+    app.add_flag("--enable-stats-api", arguments.enableStatsApi,
+                 "switch the game's Stats API on in its setting files, at the port of --connect, "
+                 "and stop; the game must be restarted");
+    app.add_option("--game-folder", arguments.gameFolder,
+                   "with --enable-stats-api: the folder the game is installed in")
+        ->type_name("FOLDER");
     std::reverse(args.begin(), args.end()); // CLI11 takes them last first
     try {
         app.parse(args);
@@ -69,6 +78,16 @@ int main(int argc, char** argv) {
     if (!game) {
         std::cerr << "scorvane-recorder: --connect: " << addressError << "\n";
         return kUsageError;
+    }
+    if (arguments.gameFolder && !arguments.enableStatsApi) {
+        std::cerr << "scorvane-recorder: --game-folder goes with --enable-stats-api\n";
+        return kUsageError;
+    }
+    if (arguments.enableStatsApi) {
+        const auto gameFolder = arguments.gameFolder
+                                    ? std::optional(platform::pathFromUtf8(*arguments.gameFolder))
+                                    : std::nullopt;
+        return enableStatsApi(gameFolder, game->port, std::cout, std::cerr);
     }
     const std::string savePath = asSaveFolder(arguments.savePath.value_or(defaultSaveFolder()));
 

@@ -2,6 +2,7 @@
 
 #include "FileWriting.h"
 #include "MatchFile.h"
+#include "MatchFileWriter.h"
 #include "SafeText.h"
 #include "Utf8.h"
 
