@@ -683,12 +683,12 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path, bool folder)
     }
     // 100 ns steps from 1601, counted from 1970 so that nanoseconds fit in 64 bits.
     constexpr std::int64_t kFrom1601To1970 = 116444736000000000;
-    const auto ticks = static_cast<std::int64_t>(
-        (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
-        data.ftLastWriteTime.dwLowDateTime);
-    return FileStamp{(std::uintmax_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
-                     std::filesystem::file_time_type(
-                         std::chrono::nanoseconds((ticks - kFrom1601To1970) * 100))};
+    const auto ticks =
+        static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                  data.ftLastWriteTime.dwLowDateTime);
+    return FileStamp{
+        (std::uintmax_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
+        std::filesystem::file_time_type(std::chrono::nanoseconds((ticks - kFrom1601To1970) * 100))};
 #else
     std::error_code error;
     FileStamp stamp;
