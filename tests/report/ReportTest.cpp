@@ -586,11 +586,11 @@ TEST(ReportCompanions, ThePageShowsTheFirstTwentyOfEachSide) {
         }
         return names;
     };
-    EXPECT_EQ(rowsOf("teammates"),
-              (std::vector<std::string>{"MateC", "MateK", "MateU", "MateA", "MateB", "MateD",
-                                        "MateE", "MateF", "MateG", "MateH", "MateI", "MateJ",
-                                        "MateL", "MateM", "MateN", "MateO", "MateP", "MateQ",
-                                        "MateR", "MateS"}));
+    EXPECT_EQ(
+        rowsOf("teammates"),
+        (std::vector<std::string>{"MateC", "MateK", "MateU", "MateA", "MateB", "MateD", "MateE",
+                                  "MateF", "MateG", "MateH", "MateI", "MateJ", "MateL", "MateM",
+                                  "MateN", "MateO", "MateP", "MateQ", "MateR", "MateS"}));
     EXPECT_EQ(rowsOf("opponents"),
               (std::vector<std::string>{"FoeU", "FoeA", "FoeB", "FoeC", "FoeD", "FoeE", "FoeF",
                                         "FoeG", "FoeH", "FoeI", "FoeJ", "FoeK", "FoeL", "FoeM",
