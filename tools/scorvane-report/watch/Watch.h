@@ -1,9 +1,9 @@
 #pragma once
 
+#include "FileStamp.h"
 #include "FolderChanges.h"
 #include "FolderWalk.h"
 #include "MatchFile.h"
-#include "FileStamp.h"
 
 #include <chrono>
 #include <cstdint>
