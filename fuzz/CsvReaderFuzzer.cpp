@@ -70,7 +70,7 @@ Reading readWithLibcsv(std::string_view bytes) {
 }
 
 Reading readWithOurs(std::string_view bytes) {
-    scorvane::report::CsvReader reader;
+    scorvane::CsvReader reader;
     reader.start(bytes);
     Reading reading;
     while (reader.next()) {

@@ -2,19 +2,38 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace scorvane {
 
 // Told the path of each folder made, as it was given to the function that made it.
 using FolderMade = std::function<void(const std::string& folder)>;
 
+// How a path's text names its file. The mod host hands the plug-in text in the system's code
+// page; the programs hold UTF-8, which on Windows names folders no code page can.
+enum class PathText { systemCodePage, utf8 };
+
 // Makes the path's last folder (its parent must exist) and tells `made` when it was made now.
 // A folder already there, or one that cannot be made, passes in silence: the file that should
 // go into it tells.
-void makeFolder(const std::string& path, const FolderMade& made);
+void makeFolder(const std::string& path, const FolderMade& made,
+                PathText text = PathText::systemCodePage);
 
 // Makes, from the top down, every level of the path's folder part (up to its last separator)
 // through makeFolder.
-void makeFolderLevels(const std::string& path, const FolderMade& made);
+void makeFolderLevels(const std::string& path, const FolderMade& made,
+                      PathText text = PathText::systemCodePage);
+
+enum class FileWrite {
+    written,
+    taken,  // something is at the path already (a file, a folder or a link): nothing was touched
+    failed, // could not be opened or written
+};
+
+// Puts bytes into the file at path, as they are. With replace, a file there is emptied and
+// written (through a link, as any program writing a file does); without it only a new file is
+// made, and one left half written is removed.
+FileWrite writeFileBytes(const std::string& path, std::string_view bytes, PathText text,
+                         bool replace);
 
 } // namespace scorvane

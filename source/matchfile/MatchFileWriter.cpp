@@ -3,10 +3,33 @@
 #include "CsvFormat.h"
 #include "LocalTime.h"
 
-#include <fstream>
 #include <string>
+#include <utility>
 
 namespace scorvane {
+
+namespace {
+
+// Names tried for one match beside its own before it counts as not written.
+constexpr int kMostNamesTaken = 999;
+
+} // namespace
+
+std::string withSystemLineEnds(std::string text) {
+#if defined(_WIN32)
+    std::string ended;
+    ended.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') {
+            ended += '\r';
+        }
+        ended += c;
+    }
+    return ended;
+#else
+    return text;
+#endif
+}
 
 std::string matchFileName(std::string_view stamp, std::string_view gameMode, std::int32_t ownScore,
                           std::int32_t opponentScore) {
@@ -38,8 +61,8 @@ MatchFileResult writeMatchFile(const MatchFileRequest& match, const FolderMade& 
         match.inFolders ? dateFolder + modeFolderName(match.gameMode) + '/' : savePath;
     const auto makeDatedFolders = [&] {
         if (match.inFolders) {
-            makeFolder(dateFolder, folderMade);
-            makeFolder(fileFolder, folderMade);
+            makeFolder(dateFolder, folderMade, match.pathText);
+            makeFolder(fileFolder, folderMade, match.pathText);
         }
     };
 
@@ -55,19 +78,32 @@ MatchFileResult writeMatchFile(const MatchFileRequest& match, const FolderMade& 
         appendRow(bytes, stamps.time, match.gameMode, row.record, row.win);
     }
 
+    bytes = withSystemLineEnds(std::move(bytes));
+
+    const bool replace = !match.keepWhatIsThere;
+    const auto writeAt = [&](const std::string& path) {
+        return writeFileBytes(path, bytes, match.pathText, replace);
+    };
     makeDatedFolders();
-    std::ofstream file(result.path);
-    if (!file.is_open()) {
+    FileWrite outcome = writeAt(result.path);
+    if (outcome == FileWrite::failed) {
         // The save path may be new, and deeper than one level: make its missing folders, then
-        // the dated ones inside, and open once more. Trying the file first keeps a save folder
-        // that exists free of any extra call.
-        makeFolderLevels(savePath, folderMade);
+        // the dated ones inside, and write once more. Trying the file first keeps a save
+        // folder that exists free of any extra call.
+        makeFolderLevels(savePath, folderMade, match.pathText);
         makeDatedFolders();
-        file.open(result.path);
+        outcome = writeAt(result.path);
     }
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    result.written = !file.fail();
+    const std::string firstName = result.path;
+    const std::string stem = firstName.substr(0, firstName.size() - 4); // without ".csv"
+    for (int copy = 2; outcome == FileWrite::taken && copy <= kMostNamesTaken; ++copy) {
+        result.path = stem + '_' + std::to_string(copy) + ".csv";
+        outcome = writeAt(result.path);
+    }
+    if (outcome == FileWrite::taken) {
+        result.path = firstName;
+    }
+    result.written = outcome == FileWrite::written;
     return result;
 }
 

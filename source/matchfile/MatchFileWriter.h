@@ -30,6 +30,12 @@ struct MatchFileRequest {
     // The recording player's team's score and the other team's, for the name.
     std::int32_t ownScore = 0;
     std::int32_t opponentScore = 0;
+    // How the save path's text names its folders.
+    PathText pathText = PathText::systemCodePage;
+    // Whatever is at the match's name already (a match of the same second, a file put there, a
+    // link) stays as it is, and the match takes the first free name with _2, _3, ... before
+    // ".csv". Else a file of the same name is replaced.
+    bool keepWhatIsThere = false;
 };
 
 struct MatchFileResult {
@@ -39,8 +45,11 @@ struct MatchFileResult {
 
 // Writes the match file: the header and a row each, with the platform's line ends. Folders
 // made on the way (the dated ones, and the save path's missing levels) are told to
-// `folderMade`. A file of the same name is replaced.
+// `folderMade`. What is at the file's name already: see keepWhatIsThere.
 MatchFileResult writeMatchFile(const MatchFileRequest& match, const FolderMade& folderMade);
+
+// Text with its lines ending as text files end on this system: CR LF on Windows.
+std::string withSystemLineEnds(std::string text);
 
 // YYYYMMDDThhmmss_<mode>_<WIN|LOSS>_<own>-<opponent>.csv, the mode made safe for a file name;
 // WIN only when the own team scored more.

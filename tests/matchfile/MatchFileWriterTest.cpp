@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -123,21 +124,25 @@ const Layout kLayouts[] = {
 class WriteMatchFile : public ::testing::TestWithParam<Layout> {
 protected:
     // Writes the match below the fresh folder and returns the folders announced, below it.
+    // The recorder's way: UTF-8 paths, and what is there already kept.
     std::vector<std::string> write(const std::string& typed, bool inFolders,
-                                   MatchFileResult& result) {
+                                   MatchFileResult& result, bool asTheRecorder = false) {
         const std::string base = dir.path().generic_string() + "/";
         std::vector<std::string> made;
-        result = writeMatchFile({.savePath = base + typed,
-                                 .inFolders = inFolders,
-                                 .endedAt = localMoment(2026, 12, 15, 20, 30, 0),
-                                 .gameMode = "Doubles",
-                                 .rows = rows,
-                                 .ownScore = 3,
-                                 .opponentScore = 1},
-                                [&](const std::string& folder) {
-                                    EXPECT_EQ(folder.rfind(base, 0), 0u) << folder;
-                                    made.push_back(folder.substr(base.size()));
-                                });
+        result =
+            writeMatchFile({.savePath = base + typed,
+                            .inFolders = inFolders,
+                            .endedAt = localMoment(2026, 12, 15, 20, 30, 0),
+                            .gameMode = "Doubles",
+                            .rows = rows,
+                            .ownScore = 3,
+                            .opponentScore = 1,
+                            .pathText = asTheRecorder ? PathText::utf8 : PathText::systemCodePage,
+                            .keepWhatIsThere = asTheRecorder},
+                           [&](const std::string& folder) {
+                               EXPECT_EQ(folder.rfind(base, 0), 0u) << folder;
+                               made.push_back(folder.substr(base.size()));
+                           });
         EXPECT_EQ(result.path.rfind(base, 0), 0u) << result.path;
         result.path.erase(0, base.size());
         return made;
@@ -184,6 +189,51 @@ TEST_F(WriteMatchFile, AFolderThatCannotBeMadeFailsWithThePathAndMakesNothing) {
     }
     EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"taken"});
     EXPECT_EQ(readFile(dir.path() / "taken"), "not a folder\n");
+}
+
+// A file, a folder or a link at the name is left as it is, and so is what a link points to:
+// the match takes the next free name.
+TEST_F(WriteMatchFile, KeepingWhatIsThereTakesTheNextFreeName) {
+    namespace fs = std::filesystem;
+    const std::string stem = kName.substr(0, kName.size() - 4);
+    writeFile(dir.path() / kName, "a player's own file\n");
+    fs::create_directory(dir.path() / (stem + "_2.csv"));
+    std::string expected = stem + "_3.csv";
+#if !defined(_WIN32)
+    writeFile(dir.path() / "elsewhere", "kept\n");
+    fs::create_symlink(dir.path() / "elsewhere", dir.path() / (stem + "_3.csv"));
+    fs::create_symlink(dir.path() / "nothing yet", dir.path() / (stem + "_4.csv"));
+    expected = stem + "_5.csv";
+#endif
+    MatchFileResult result;
+    write("", false, result, true);
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.path, expected);
+    EXPECT_NE(readFile(dir.path() / expected).find("Nova7"), std::string::npos);
+    EXPECT_EQ(readFile(dir.path() / kName), "a player's own file\n");
+#if !defined(_WIN32)
+    EXPECT_EQ(readFile(dir.path() / "elsewhere"), "kept\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "nothing yet"));
+#endif
+
+    write("", false, result, true);
+    EXPECT_EQ(result.path, stem + (expected == stem + "_3.csv" ? "_4.csv" : "_6.csv"))
+        << "a second match of the same second";
+}
+
+// On Windows a UTF-8 path reaches the system whole, though no code page holds its name.
+TEST_F(WriteMatchFile, AUtf8SavePathNamesAnyFolder) {
+    const std::string folder = "J\xC3\xBCrgen \xE6\x97\xA5\xE6\x9C\xAC/";
+    MatchFileResult result;
+    EXPECT_EQ(write(folder + "stats/", true, result, true),
+              (std::vector<std::string>{folder, folder + "stats/", folder + "stats/2026-12-15/",
+                                        folder + "stats/2026-12-15/Doubles/"}));
+    EXPECT_TRUE(result.written);
+    const auto written = dir.path() /
+                         std::filesystem::path(std::u8string(
+                             u8"J\u00fcrgen \u65e5\u672c/stats/2026-12-15/Doubles/")) /
+                         kName;
+    EXPECT_NE(readFile(written).find("Nova7"), std::string::npos);
 }
 
 } // namespace

@@ -14,11 +14,6 @@ namespace {
 
 const std::string kWritten = "CSV file successfully written";
 
-// "YYYY-MM-DD" of a "YYYYMMDDThhmmss" stamp.
-std::string dateOf(const std::string& stamp) {
-    return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2);
-}
-
 class FolderLayout : public PluginFixture {
 protected:
     void turnOn(bool on = true) { host.setSetting("scorvane_save_structure", on ? "1" : "0"); }

@@ -64,4 +64,8 @@ std::string stampOf(const std::string& fileName) {
     return name.substr(0, 15);
 }
 
+std::string dateOf(const std::string& stamp) {
+    return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2);
+}
+
 } // namespace scorvane::test

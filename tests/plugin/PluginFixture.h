@@ -57,4 +57,7 @@ sim::Match alphaMatch();
 // "YYYYMMDDThhmmss" at the start of a file name, checked for shape; empty if it has none.
 std::string stampOf(const std::string& fileName);
 
+// "YYYY-MM-DD", the date folder of a "YYYYMMDDThhmmss" stamp.
+std::string dateOf(const std::string& stamp);
+
 } // namespace scorvane::test

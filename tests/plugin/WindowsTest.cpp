@@ -51,7 +51,7 @@ TEST_F(WindowsFile, ASavePathTypedWithBackslashesIsMadeLevelByLevel) {
     const auto lines = endMatch(alphaMatch());
     const auto files = csvFiles();
     ASSERT_EQ(files.size(), 1u);
-    const std::string date = files[0].substr(9, 10);
+    const auto date = dateOf(stampOf(files[0]));
     EXPECT_EQ(files[0], "deeper/a/" + date + "/Alpha_Ranked/" + stampOf(files[0]) +
                             "_Alpha_Ranked_WIN_3-1.csv");
     // The drive and the folders above the fresh one are there already: no line for them.
@@ -62,7 +62,19 @@ TEST_F(WindowsFile, ASavePathTypedWithBackslashesIsMadeLevelByLevel) {
                          typed + date + "/Alpha_Ranked/ directory created",
                          kWritten,
                      }));
-    EXPECT_EQ(endMatch(alphaMatch()), std::vector<std::string>{kWritten});
+
+    // The next match finds its folders made, unless midnight came between: its date folder is
+    // the one of its own stamp.
+    const auto again = endMatch(alphaMatch());
+    const auto latest = csvFiles();
+    const auto newDate = dateOf(stampOf(*std::max_element(latest.begin(), latest.end())));
+    std::vector<std::string> expected;
+    if (newDate != date) {
+        expected = {typed + newDate + "/ directory created",
+                    typed + newDate + "/Alpha_Ranked/ directory created"};
+    }
+    expected.push_back(kWritten);
+    EXPECT_EQ(again, expected);
 }
 
 // The text in the code page; nullopt when the code page cannot write all of it.

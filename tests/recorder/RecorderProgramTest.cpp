@@ -5,6 +5,7 @@
 #include "PluginFixture.h"
 #include "Process.h"
 #include "TempDir.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 
@@ -102,16 +103,27 @@ std::size_t countOf(const std::string& text, const std::string& part) {
     return count;
 }
 
+// Paths from and to UTF-8, which on Windows names folders no code page can.
+std::filesystem::path fromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+std::string utf8Text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 struct RunOptions {
     std::vector<std::string> args = {};
-    bool gameFirst = true;          // else the game starts after the recorder
-    bool saveFolderBlocked = false; // a file where the save folder should be
+    bool gameFirst = true;            // else the game starts after the recorder
+    bool saveFolderBlocked = false;   // a file where the save folder should be
+    std::string saveFolder = "stats"; // below a fresh folder, UTF-8
 };
 
 // The recorder run against a fake game, with a fresh save folder.
 class RecorderRun {
 public:
-    explicit RecorderRun(const RunOptions& options = {}) {
+    explicit RecorderRun(const RunOptions& options = {})
+        : saveRoot_(dir_.path() / fromUtf8(options.saveFolder)) {
         game_ = std::make_unique<FakeGame>();
         port_ = game_->port();
         if (!options.gameFirst) {
@@ -130,7 +142,7 @@ public:
     void startGame() { game_ = std::make_unique<FakeGame>(port_); }
     FakeGame& game() { return *game_; }
     BackgroundProcess& process() { return *process_; }
-    std::string saveFolder() const { return dir_ / "stats/"; }
+    std::string saveFolder() const { return utf8Text(saveRoot_) + "/"; }
 
     // Serves one connection: accepted, sent, dropped, and the recorder has read it all.
     void serve(const std::string& bytes, Cut cut) {
@@ -151,32 +163,33 @@ public:
 
     // The one file below the save folder, relative to it, as written.
     std::string onlyFile(std::string& bytes) const {
-        const auto entries = listTree(dir_.path() / "stats");
+        const auto entries = listTree(saveRoot_);
         EXPECT_EQ(entries.size(), 1u);
-        bytes = entries.empty() ? "" : readFile(dir_.path() / "stats" / entries[0]);
+        bytes = entries.empty() ? "" : readFile(saveRoot_ / entries[0]);
         return entries.empty() ? "" : entries[0];
     }
 
     // Each file below the save folder, its stamp as "T", with its text so too.
     std::map<std::string, std::string> files() const {
         std::map<std::string, std::string> found;
-        if (!std::filesystem::exists(dir_.path() / "stats")) {
+        if (!std::filesystem::exists(saveRoot_)) {
             return found;
         }
-        for (const std::string& entry : listTree(dir_.path() / "stats")) {
+        for (const std::string& entry : listTree(saveRoot_)) {
             if (entry.back() == '/') {
                 continue;
             }
             const std::string name = entry.substr(entry.rfind('/') + 1);
             const std::string stamp = name.substr(0, 15);
             found[replaceAll(entry, stamp, "T")] =
-                replaceAll(lineEndsChecked(readFile(dir_.path() / "stats" / entry)), stamp, "T");
+                replaceAll(lineEndsChecked(readFile(saveRoot_ / entry)), stamp, "T");
         }
         return found;
     }
 
 private:
     TempDir dir_;
+    std::filesystem::path saveRoot_;
     std::unique_ptr<FakeGame> game_;
     std::uint16_t port_ = 0;
     std::unique_ptr<BackgroundProcess> process_;
@@ -441,6 +454,45 @@ TEST_F(BothWays, TheRecorderWritesThePlugInsFile) {
     ASSERT_FALSE(stamp.empty()) << recorderFile;
     EXPECT_EQ(replaceAll(pluginFiles[0], stampOf(pluginFiles[0]), stamp), recorderFile);
     EXPECT_EQ(replaceAll(pluginBytes, stampOf(pluginFiles[0]), stamp), recorderBytes);
+}
+
+// On Windows neither name is in any code page: the save folder, made with its parent, and the
+// game's folder for --enable-stats-api.
+TEST(RecorderProgram, WritesIntoAFolderOfAnyName) {
+    const std::string folder = "J\xC3\xBCrgen \xE6\x97\xA5\xE6\x9C\xAC";
+    RecorderRun run({.saveFolder = folder + "/stats"});
+    run.serve(streamBytes(lobbyMatch("A1")), Cut::together);
+    EXPECT_EQ(run.stop(), kInterrupted);
+    const std::map<std::string, std::string> expected = {
+        {"T_Doubles_Ranked_WIN_3-1.csv", fileText(lobbyRows)}};
+    EXPECT_EQ(run.files(), expected);
+    const std::string out = lineEndsChecked(run.process().out());
+    const std::string parent = run.saveFolder().substr(0, run.saveFolder().size() - 6);
+    EXPECT_EQ(
+        out.rfind(parent + " directory created\n" + run.saveFolder() + " directory created\n", 0),
+        0u)
+        << out;
+}
+
+TEST(RecorderProgram, EnablesTheStatsApiInTheGameFolder) {
+    TempDir dir;
+    const auto game = dir.path() / fromUtf8("J\xC3\xBCrgen \xE6\x97\xA5\xE6\x9C\xAC game");
+    const auto config = game / "TAGame" / "Config";
+    std::filesystem::create_directories(config);
+    const std::string off = utf16WithMark("[TAGame.MatchStatsExporter_TA]\r\nPort=1\r\n");
+    writeFile(config / "DefaultStatsAPI.ini", off);
+    const ProcessResult result =
+        runProcess({SCORVANE_RECORDER_PROGRAM, "--enable-stats-api", "--game-folder",
+                    utf8Text(game), "--connect", "127.0.0.1:50000"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readFile(config / "DefaultStatsAPI.ini"),
+              utf16WithMark("[TAGame.MatchStatsExporter_TA]\r\nPort=50000\r\n"
+                            "PacketSendRate=30\r\n"));
+    EXPECT_EQ(readFile(config / "DefaultStatsAPI.ini.bak"), off);
+    EXPECT_NE(result.out.find(utf8Text(config / "DefaultStatsAPI.ini") + ": Port 1 -> 50000"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("Restart the game"), std::string::npos) << result.out;
 }
 
 TEST(RecorderProgram, RefusesBadArguments) {

@@ -8,7 +8,6 @@
 namespace scorvane::test {
 namespace {
 
-using report::CsvReader;
 using Records = std::vector<std::vector<std::string>>;
 
 // Every record of bytes, a blank line shown as {"<blank>"}; the error, if any, last.

@@ -34,7 +34,7 @@ TEST(FolderWalk, OneFolderOrTheWholeTree) {
 #endif
 
     std::error_code error;
-    const auto listing = report::listFolder(root.path(), error);
+    const auto listing = listFolder(root.path(), error);
     EXPECT_FALSE(error) << error.message();
 #if defined(_WIN32)
     EXPECT_EQ(listing.matchFiles, (Paths{root / "a.csv", root / "b.CSV"}));
@@ -44,7 +44,7 @@ TEST(FolderWalk, OneFolderOrTheWholeTree) {
     EXPECT_EQ(listing.folders, (Paths{root / "2026-12-15", root / "old.csv"}))
         << "a link to a folder is not followed";
 
-    const auto search = report::findMatchFiles(root.path());
+    const auto search = findMatchFiles(root.path());
     EXPECT_TRUE(search.unreadFolders.empty());
     auto expected = listing.matchFiles;
     expected.insert(expected.begin(), root / "2026-12-15/Alpha/x.csv");
@@ -53,7 +53,7 @@ TEST(FolderWalk, OneFolderOrTheWholeTree) {
 
 TEST(FolderWalk, AFolderThatCannotBeListedIsNotedWithTheReason) {
     TempDir root;
-    const auto missing = report::findMatchFiles(root / "gone");
+    const auto missing = findMatchFiles(root / "gone");
     ASSERT_EQ(missing.unreadFolders.size(), 1u);
     EXPECT_EQ(missing.unreadFolders[0].path, root / "gone");
     EXPECT_EQ(missing.unreadFolders[0].reason, "No such file or directory");
@@ -70,7 +70,7 @@ TEST(FolderWalk, AFolderThatCannotBeListedIsNotedWithTheReason) {
     rlimit lowered = saved;
     lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    const auto full = report::findMatchFiles(root.path());
+    const auto full = findMatchFiles(root.path());
     ::setrlimit(RLIMIT_NOFILE, &saved);
 
     EXPECT_TRUE(full.matchFiles.empty());

@@ -33,8 +33,7 @@ public:
     std::optional<fs::file_time_type> folderTime(const fs::path& folder) override {
         return real_.folderTime(folder);
     }
-    std::optional<std::string> list(const fs::path& folder,
-                                    report::FolderListing& listing) override {
+    std::optional<std::string> list(const fs::path& folder, FolderListing& listing) override {
         return real_.list(folder, listing);
     }
     std::optional<report::FileStamp> stamp(const fs::path& file) override {
@@ -140,9 +139,6 @@ std::string withRatingText(const MatchRows& match, const std::string& rating) {
 }
 
 TEST(LiveSession, TakesEachSessionMatchOnceWhenItReadsWhole) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "under Wine a file completed after a pause is not yet seen again";
-#endif
     Live live(novasSession(true));
     const auto& folder = live.season.path();
     writeMatch(folder, duel("20261214T210000", "Duel", true, 690.0f), true);
@@ -167,7 +163,7 @@ TEST(LiveSession, TakesEachSessionMatchOnceWhenItReadsWhole) {
     writeMatch(folder, duel("20261216T001000", "Doubles", false, 1100.0f), true);
     live.pollFor(2s);
     lines = live.takeLines();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines) << live.err.str();
     const auto whole = json::parse(lines[0]);
     EXPECT_EQ(whole["stamp"], "20261215T203000");
     EXPECT_EQ(whole["win"], true);

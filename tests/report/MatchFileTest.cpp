@@ -9,8 +9,6 @@
 namespace scorvane::test {
 namespace {
 
-using report::MatchFileParser;
-
 const std::string kHeader =
     "Timestamp,Game mode,Team,Player,Score,Goals,Assists,Saves,Shots,Damage,MVP,Team Score,Win,"
     "MMR\n";
@@ -166,6 +164,44 @@ TEST(MatchFile, TellsWhyAFileIsNotAMatchFile) {
         ASSERT_EQ(parser.players().size(), 2u);
         EXPECT_EQ(parser.name(parser.players()[0]), "Nova7");
         EXPECT_EQ(parser.time(), 20261216100000u);
+    }
+}
+
+// The one judgement of a finished file, whichever line ends its writer uses.
+TEST(MatchFile, TellsWhetherAFileReadsFinished) {
+    const std::string nova = "20261215T203000,Alpha_Ranked,0,Nova7,452,2,1,3,5,1,1,3,1,912.457\n";
+    const auto withEnds = [](std::string bytes, const std::string& end) {
+        for (auto at = bytes.find('\n'); at != std::string::npos;
+             at = bytes.find('\n', at + end.size())) {
+            bytes.replace(at, 1, end);
+        }
+        return bytes;
+    };
+    const char* const kNoLineEnd = "the last line has no line end";
+    const char* const kHeaderAlone = "only the header, no player rows";
+    const struct {
+        std::string bytes;
+        const char* missing; // nothing when finished
+    } kCases[] = {
+        {kHeader + nova, nullptr},
+        {withEnds(kHeader + nova, "\r\n"), nullptr},
+        {withEnds(kHeader + nova, "\r"), nullptr},
+        {kHeader + nova + "\n", nullptr}, // a blank line after the last row
+        {kHeader + nova.substr(0, nova.size() - 1), kNoLineEnd},
+        {withEnds(kHeader + nova, "\r\n").substr(0, kHeader.size() + nova.size()), kNoLineEnd},
+        // Cut between CR and LF: the CR ends the row, and the LF to come is a blank line.
+        {withEnds(kHeader + nova, "\r\n").substr(0, kHeader.size() + nova.size() + 1), nullptr},
+        {withEnds(kHeader + nova, "\r").substr(0, kHeader.size() + nova.size() - 1), kNoLineEnd},
+        {kHeader, kHeaderAlone},
+        {withEnds(kHeader, "\r"), kHeaderAlone},
+        {kHeader.substr(0, kHeader.size() - 1), kHeaderAlone},
+    };
+    MatchFileParser parser;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        ASSERT_EQ(parser.parse(c.bytes), std::nullopt);
+        EXPECT_EQ(parser.unfinished(),
+                  c.missing ? std::optional<std::string>(c.missing) : std::nullopt);
     }
 }
 

@@ -162,7 +162,7 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
 }
 
 std::vector<std::vector<std::string>> readCsv(const std::string& bytes) {
-    report::CsvReader reader;
+    CsvReader reader;
     reader.start(bytes);
     std::vector<std::vector<std::string>> records;
     while (reader.next()) {
@@ -390,9 +390,12 @@ TEST(ReportProgram, ANarrowTerminalGetsASummary) {
         ASSERT_EQ(result.exitCode, 0) << result.out;
         std::string out = result.out;
         out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+        // The page's path is as long as the folder's name, whatever the console.
         std::size_t widest = 0;
         for (const auto& line : lines(out)) {
-            widest = std::max(widest, line.size());
+            if (!line.starts_with("The full tables and the charts: ")) {
+                widest = std::max(widest, line.size());
+            }
         }
         EXPECT_EQ(out.find("--json"), std::string::npos) << out;
         for (const char* part : {"Season: 3-3 in 6 matches, 50.0% won, 2 MVPs (33.3%),",

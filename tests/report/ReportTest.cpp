@@ -1,8 +1,10 @@
 #include "Report.h"
 #include "DisplayWidth.h"
 #include "FolderWalk.h"
-#include "Render.h"
+#include "Page.h"
 #include "Season.h"
+#include "Summary.h"
+#include "TextTables.h"
 
 #include "Files.h"
 #include "MatchFiles.h"
@@ -28,7 +30,7 @@ using report::ReportOptions;
 
 report::Report reportOf(const std::filesystem::path& folder, const ReportOptions& options = {}) {
     report::Season season;
-    const auto search = report::findMatchFiles(folder);
+    const auto search = findMatchFiles(folder);
     for (const auto& path : search.matchFiles) {
         season.read(path);
     }
@@ -103,7 +105,7 @@ TEST(ReportLayouts, FlatDatedMixedAndCopiedFoldersGiveTheSameReport) {
         writeFile(folder / "scorvane.log", "not a match\n");
         std::filesystem::create_directories(folder / "2026-12-15/old.csv");
 
-        EXPECT_EQ(report::findMatchFiles(folder.path()).matchFiles.size(), matches.size() + copies);
+        EXPECT_EQ(findMatchFiles(folder.path()).matchFiles.size(), matches.size() + copies);
         const auto report = reportOf(folder.path());
         EXPECT_EQ(report.files, matches.size());
         EXPECT_EQ(report.copies, copies);
@@ -541,6 +543,59 @@ TEST(ReportCompanions, TeammatesAndOpponentsByTeamEachNameOncePerMatch) {
     const auto recent = reportOf(folder.path(), since("2026-12-16"));
     check(recent.teammates, {{"Ava", 1, 0, 1}, {"Bot", 1, 0, 1}, {"Quill", 1, 1, 0}});
     check(recent.opponents, {{"Bot", 1, 0, 1}, {"alpha", 1, 1, 0}});
+}
+
+// The page lists the first twenty of each side, most matches first and then by name, and says
+// how many more the JSON has.
+TEST(ReportCompanions, ThePageShowsTheFirstTwentyOfEachSide) {
+    const auto named = [](const char* stem, char last) {
+        std::vector<std::string> names;
+        for (char letter = last; letter >= 'A'; --letter) { // written against the page's order
+            names.push_back(stem + std::string(1, letter));
+        }
+        return names;
+    };
+    const auto match = [](std::string time, const std::vector<std::string>& mates,
+                          const std::vector<std::string>& foes) {
+        MatchRows made;
+        made.time = std::move(time);
+        made.players.push_back(player("Nova7", 0));
+        for (const auto& name : mates) {
+            made.players.push_back(player(name, 0));
+        }
+        for (const auto& name : foes) {
+            made.players.push_back(player(name, 1));
+        }
+        return made;
+    };
+    TempDir folder;
+    writeMatch(folder.path(), match("20261215T100000", named("Mate", 'V'), named("Foe", 'U')));
+    writeMatch(folder.path(), match("20261215T110000", {"MateU", "MateK", "MateC"}, {"FoeU"}));
+    ReportOptions options;
+    options.player = "Nova7";
+    const auto page = report::renderHtml(reportOf(folder.path(), options));
+
+    const auto rowsOf = [&page](const std::string& table) {
+        std::vector<std::string> names;
+        const auto start = page.find("<table class=\"" + table + "\">");
+        const auto end = page.find("</table>", start);
+        const std::string open = "<th scope=\"row\">";
+        for (auto at = page.find(open, start); at < end; at = page.find(open, at)) {
+            at += open.size();
+            names.push_back(page.substr(at, page.find("</th>", at) - at));
+        }
+        return names;
+    };
+    EXPECT_EQ(
+        rowsOf("teammates"),
+        (std::vector<std::string>{"MateC", "MateK", "MateU", "MateA", "MateB", "MateD", "MateE",
+                                  "MateF", "MateG", "MateH", "MateI", "MateJ", "MateL", "MateM",
+                                  "MateN", "MateO", "MateP", "MateQ", "MateR", "MateS"}));
+    EXPECT_EQ(rowsOf("opponents"),
+              (std::vector<std::string>{"FoeU", "FoeA", "FoeB", "FoeC", "FoeD", "FoeE", "FoeF",
+                                        "FoeG", "FoeH", "FoeI", "FoeJ", "FoeK", "FoeL", "FoeM",
+                                        "FoeN", "FoeO", "FoeP", "FoeQ", "FoeR", "FoeS"}));
+    EXPECT_NE(page.find("and 2 more teammates (--json lists them all)."), std::string::npos);
 }
 
 TEST(ReportPeak, TheHighestRatingAndTheFirstMatchThatReachedIt) {

@@ -15,10 +15,10 @@ using report::ModeSession;
 using report::Session;
 using report::SessionMatch;
 
-constexpr report::MatchTime kStart = 20261215200000;
+constexpr MatchTime kStart = 20261215200000;
 constexpr double kNoRating = std::numeric_limits<double>::quiet_NaN();
 
-SessionMatch played(report::MatchTime time, std::string mode, bool win, double mmr) {
+SessionMatch played(MatchTime time, std::string mode, bool win, double mmr) {
     SessionMatch match;
     match.time = time;
     match.file = std::to_string(time) + ".csv";

@@ -18,7 +18,6 @@ namespace {
 
 using report::FileStamp;
 using report::FolderWatch;
-using report::MatchFileParser;
 using report::WatchSystem;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -41,8 +40,7 @@ public:
         }
         return found->second;
     }
-    std::optional<std::string> list(const fs::path& folder,
-                                    report::FolderListing& listing) override {
+    std::optional<std::string> list(const fs::path& folder, FolderListing& listing) override {
         ++lists;
         listing = {};
         if (unlistable.contains(folder)) {
@@ -54,7 +52,7 @@ public:
             }
         }
         for (const auto& [path, file] : files) {
-            if (path.parent_path() == folder && report::isMatchFileName(path)) {
+            if (path.parent_path() == folder && isMatchFileName(path)) {
                 listing.matchFiles.push_back(path);
             }
         }
@@ -565,9 +563,9 @@ TEST(LiveSession, CountsEachMatchOnceWhateverItsFilesAreNamed) {
             files.notifying = notifying;
             std::ostringstream out;
             std::ostringstream err;
-            report::LiveSession live({"Nova7", report::parseMatchTime("20261215T190000"),
-                                      std::nullopt, false, folder.path()},
-                                     files, out, err);
+            report::LiveSession live(
+                {"Nova7", parseMatchTime("20261215T190000"), std::nullopt, false, folder.path()},
+                files, out, err);
             ASSERT_EQ(live.start(), std::nullopt) << err.str();
             const auto pollFor = [&](std::chrono::seconds time) {
                 for (auto end = files.clock + time; files.clock < end;) {

@@ -2,6 +2,7 @@
 
 #include "Files.h"
 #include "TempDir.h"
+#include "Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,7 @@ namespace scorvane::test {
 namespace {
 
 // Narrow texts in the tests are UTF-8, as std::filesystem gives paths here.
-std::wstring widen(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
-    return wide;
-}
+using platform::widen;
 
 // Quoted so that the child's C runtime splits the command line back into this argument.
 std::wstring quoted(const std::wstring& argument) {

@@ -10,4 +10,20 @@ std::size_t occurrences(std::string_view text, std::string_view part) {
     return found;
 }
 
+std::string utf16WithMark(std::string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        unsigned unit = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+        for (std::size_t more = 1; more < length && i + more < text.size(); ++more) {
+            unit = unit << 6 | (static_cast<unsigned char>(text[i + more]) & 0x3F);
+        }
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+        i += length;
+    }
+    return bytes;
+}
+
 } // namespace scorvane::test

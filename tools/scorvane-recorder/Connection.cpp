@@ -1,6 +1,6 @@
 #include "Connection.h"
 
-#include "Platform.h"
+#include "StopRequests.h"
 
 #include <asio.hpp>
 
@@ -116,7 +116,7 @@ private:
 
     // Settles and retries what is due, and watches for a stop request.
     void tick() {
-        if (report::stopRequested()) {
+        if (platform::stopRequested()) {
             stopping_ = true;
             asio::error_code ignored;
             socket_.close(ignored);

@@ -1,21 +1,12 @@
 #include "MatchWriting.h"
 
-#include "Platform.h"
+#include "StatsApiSettings.h"
+#include "Utf8.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-#if defined(_WIN32)
-# ifndef NOMINMAX
-#  define NOMINMAX
-# endif
-# ifndef WIN32_LEAN_AND_MEAN
-#  define WIN32_LEAN_AND_MEAN
-# endif
-# include <windows.h>
-
-# include <shlobj.h>
-#else
+#if !defined(_WIN32)
 # include <pwd.h>
 # include <unistd.h>
 #endif
@@ -33,11 +24,8 @@ constexpr char kSeparator = '/';
 // The user's Documents on Windows, the home folder elsewhere; empty when the system has none.
 std::string userFolder() {
 #if defined(_WIN32)
-    wchar_t documents[MAX_PATH];
-    if (SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) != S_OK) {
-        return {};
-    }
-    return report::utf8Path(std::filesystem::path(documents));
+    const auto documents = documentsFolder();
+    return documents ? platform::utf8Path(*documents) : "";
 #else
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return home;
@@ -64,6 +52,8 @@ std::optional<std::string> writeEndedMatch(const EndedMatch& match, const std::s
     request.rows = match.rows;
     request.ownScore = match.ownScore;
     request.opponentScore = match.otherScore;
+    request.pathText = PathText::utf8;
+    request.keepWhatIsThere = true;
     const MatchFileResult result = writeMatchFile(request, [&](const std::string& folder) {
         out << folder << " directory created" << std::endl;
     });

@@ -16,7 +16,8 @@ std::string defaultSaveFolder();
 std::string asSaveFolder(std::string folder);
 
 // Writes the match's file below savePath as the plug-in does, in date and mode folders when
-// structure is on. Each folder made and the file written go to out as a line. Nothing on
+// structure is on, never over what is there already (the next free name instead). savePath
+// is UTF-8. Each folder made and the file written go to out as a line. Nothing on
 // success, else what could not be written.
 std::optional<std::string> writeEndedMatch(const EndedMatch& match, const std::string& savePath,
                                            bool structure, std::ostream& out);

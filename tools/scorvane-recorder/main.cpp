@@ -2,8 +2,12 @@
 
 #include "Connection.h"
 #include "MatchWriting.h"
-#include "Platform.h"
 #include "Recorder.h"
+#include "StatsApiSettings.h"
+
+#include "Console.h"
+#include "StopRequests.h"
+#include "Utf8.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,7 +20,7 @@
 namespace {
 
 using namespace scorvane::recorder;
-namespace report = scorvane::report;
+namespace platform = scorvane::platform;
 
 constexpr int kUsageError = 2;
 
@@ -25,13 +29,15 @@ struct Arguments {
     std::optional<std::string> savePath;
     bool structure = false;
     std::string player;
+    bool enableStatsApi = false;
+    std::optional<std::string> gameFolder;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const report::Utf8Console console;
-    std::vector<std::string> args = report::programArguments(argc, argv);
+    const platform::Utf8Console console;
+    std::vector<std::string> args = platform::programArguments(argc, argv);
 
     Arguments arguments;
     CLI::App app(
@@ -50,6 +56,12 @@ int main(int argc, char** argv) {
                    "the player at this machine (a PrimaryId such as Steam|7656...|0, or its "
                    "middle part); by default the player the game's camera follows")
         ->type_name("ID");
+    app.add_flag("--enable-stats-api", arguments.enableStatsApi,
+                 "switch the game's Stats API on in its setting files, at the port of --connect, "
+                 "and stop; the game must be restarted");
+    app.add_option("--game-folder", arguments.gameFolder,
+                   "with --enable-stats-api: the folder the game is installed in")
+        ->type_name("FOLDER");
     std::reverse(args.begin(), args.end()); // CLI11 takes them last first
     try {
         app.parse(args);
@@ -67,11 +79,21 @@ int main(int argc, char** argv) {
         std::cerr << "scorvane-recorder: --connect: " << addressError << "\n";
         return kUsageError;
     }
+    if (arguments.gameFolder && !arguments.enableStatsApi) {
+        std::cerr << "scorvane-recorder: --game-folder goes with --enable-stats-api\n";
+        return kUsageError;
+    }
+    if (arguments.enableStatsApi) {
+        const auto gameFolder = arguments.gameFolder
+                                    ? std::optional(platform::pathFromUtf8(*arguments.gameFolder))
+                                    : std::nullopt;
+        return enableStatsApi(gameFolder, game->port, std::cout, std::cerr);
+    }
     const std::string savePath = asSaveFolder(arguments.savePath.value_or(defaultSaveFolder()));
 
-    report::catchStopRequests();
+    platform::catchStopRequests();
     std::cerr << "recording the matches of the game at " << game->text() << " into " << savePath
-              << (report::consoleOfItsOwn() ? "; close this window to stop" : "; Ctrl+C stops")
+              << (platform::consoleOfItsOwn() ? "; close this window to stop" : "; Ctrl+C stops")
               << std::endl;
     const MatchWriter writer = [&](const EndedMatch& match) {
         return writeEndedMatch(match, savePath, arguments.structure, std::cout);
@@ -79,6 +101,6 @@ int main(int argc, char** argv) {
     Recorder recorder(game->text(), arguments.player, writer, std::cerr);
     streamUntilStopped(*game, recorder, std::cerr);
     recorder.stop();
-    report::stopDone();
+    platform::stopDone();
     return 0;
 }

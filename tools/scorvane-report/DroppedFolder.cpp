@@ -1,8 +1,11 @@
 #include "DroppedFolder.h"
 
-#include "Platform.h"
+#include "Utf8.h"
 
 namespace scorvane::report {
+
+using platform::pathFromUtf8;
+using platform::utf8Path;
 
 Launch launchFor(std::vector<std::string> arguments, bool consoleOfItsOwn,
                  const std::function<bool(const std::string&)>& isFolder) {

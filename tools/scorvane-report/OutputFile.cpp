@@ -1,12 +1,17 @@
 #include "OutputFile.h"
 
+#include "FileWriting.h"
 #include "MatchFile.h"
-#include "Platform.h"
-#include "Render.h"
+#include "MatchFileWriter.h"
+#include "SafeText.h"
+#include "Utf8.h"
 
 #include <system_error>
 
 namespace scorvane::report {
+
+using namespace platform;
+
 namespace {
 
 // The header and any blank lines before it fit many times over.
@@ -94,6 +99,11 @@ std::optional<std::string> writeOutputFile(const std::filesystem::path& path,
         return failure;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> writeOverlay(const std::filesystem::path& path,
+                                        const std::string& page) {
+    return writeOutputFile(path, page, false);
 }
 
 } // namespace scorvane::report

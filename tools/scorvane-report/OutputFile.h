@@ -27,4 +27,8 @@ std::optional<std::string> outputRefusal(const std::filesystem::path& path);
 std::optional<std::string> writeOutputFile(const std::filesystem::path& path,
                                            const std::string& bytes, bool textMode);
 
+// Writes the overlay page as every output file is written: a browser reloading meanwhile gets
+// the old page or the new one whole. Nothing on success, else why not.
+std::optional<std::string> writeOverlay(const std::filesystem::path& path, const std::string& page);
+
 } // namespace scorvane::report

@@ -3,13 +3,20 @@
 #include "DisplayWidth.h"
 #include "DroppedFolder.h"
 #include "FolderWalk.h"
+#include "Json.h"
 #include "OutputFile.h"
-#include "Platform.h"
-#include "Render.h"
+#include "Page.h"
 #include "Report.h"
+#include "SafeText.h"
 #include "Season.h"
 #include "Sheet.h"
+#include "Summary.h"
+#include "TextTables.h"
 #include "WatchCommand.h"
+
+#include "Browser.h"
+#include "Console.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,6 +31,12 @@
 namespace {
 
 using namespace scorvane::report;
+using namespace scorvane::platform;
+using scorvane::findMatchFiles;
+using scorvane::isMatchFileName;
+using scorvane::kFirstYear;
+using scorvane::MatchTime;
+using scorvane::parseMatchTime;
 
 constexpr int kUsageOrInput = 2;
 

@@ -2,7 +2,6 @@
 
 #include "Session.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,9 +12,5 @@ namespace scorvane::report {
 // line. Transparent, large outlined text, no script; it reloads itself every two seconds.
 std::string renderOverlay(const std::string& player, const SessionSummary& session,
                           const std::optional<SessionMatch>& latest);
-
-// Writes the page as every output file is written (writeOutputFile): a browser reloading
-// meanwhile gets the old page or the new one whole. Nothing on success, else why not.
-std::optional<std::string> writeOverlay(const std::filesystem::path& path, const std::string& page);
 
 } // namespace scorvane::report

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace scorvane::report {
+namespace scorvane {
 
 bool isMatchFileName(const std::filesystem::path& path) {
     // native(): string() would throw on Windows for a name outside the ANSI code page.
@@ -53,4 +53,4 @@ MatchFileSearch findMatchFiles(const std::filesystem::path& root) {
     return search;
 }
 
-} // namespace scorvane::report
+} // namespace scorvane

@@ -21,12 +21,10 @@ WatchSystem::Clock::time_point SystemFiles::now() {
 
 std::optional<std::filesystem::file_time_type>
 SystemFiles::folderTime(const std::filesystem::path& folder) {
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(folder, error);
-    if (error) {
-        return std::nullopt;
+    if (const auto stamp = platform::stampOf(folder, true)) {
+        return stamp->time;
     }
-    return time;
+    return std::nullopt;
 }
 
 std::optional<std::string> SystemFiles::list(const std::filesystem::path& folder,
@@ -40,17 +38,7 @@ std::optional<std::string> SystemFiles::list(const std::filesystem::path& folder
 }
 
 std::optional<FileStamp> SystemFiles::stamp(const std::filesystem::path& file) {
-    std::error_code error;
-    FileStamp stamp;
-    stamp.size = std::filesystem::file_size(file, error);
-    if (error) {
-        return std::nullopt;
-    }
-    stamp.time = std::filesystem::last_write_time(file, error);
-    if (error) {
-        return std::nullopt;
-    }
-    return stamp;
+    return platform::stampOf(file, false);
 }
 
 bool SystemFiles::isFolder(const std::filesystem::path& path) {
@@ -380,10 +368,8 @@ void FolderWatch::look(const std::filesystem::path& file, std::optional<FileStam
             return;
         }
         notWhole = std::move(reason);
-    } else if (parser_.players().empty()) {
-        notWhole = "only the header, no player rows";
-    } else if (!parser_.lastLineEnded()) {
-        notWhole = "the last line has no line end";
+    } else if (auto missing = parser_.unfinished()) {
+        notWhole = std::move(missing);
     } else {
         settle();
         if (!followed && started_) { // the files there at start are old

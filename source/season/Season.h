@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileReading.h"
 #include "MatchFile.h"
 
 #include <cstdint>
@@ -42,8 +43,7 @@ struct SeasonRow {
 // stored once each and rows refer to them by number.
 class Season {
 public:
-    // Files past this size are not match files, whose rows number in the tens.
-    static constexpr std::size_t kLargestFile = 16 * 1024 * 1024;
+    static constexpr std::size_t kLargestFile = kLargestMatchFile;
 
     // False, with the file kept among the skipped ones, when it is not a match file.
     bool add(const std::filesystem::path& path, std::string_view bytes);
@@ -86,9 +86,5 @@ private:
     std::vector<SeasonRow> rows_;
     std::vector<SkippedFile> skipped_;
 };
-
-// Reads a file that may be a match file into bytes: nothing when it was read, else why not (too
-// large for a match file, or the system's reason).
-std::optional<std::string> readMatchFile(const std::filesystem::path& path, std::string& bytes);
 
 } // namespace scorvane::report

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-namespace scorvane::report {
+namespace scorvane {
 
 // A .csv file name, in any letter case: the plug-in writes .csv, a copy may say .CSV.
 bool isMatchFileName(const std::filesystem::path& path);
@@ -37,4 +37,4 @@ struct MatchFileSearch {
 // cannot be listed at all.
 MatchFileSearch findMatchFiles(const std::filesystem::path& root);
 
-} // namespace scorvane::report
+} // namespace scorvane

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace scorvane::report {
+namespace scorvane {
 
 // Reads comma-separated text strictly, one record at a time, straight from a buffer the
 // caller keeps alive until the next start().
@@ -65,4 +65,4 @@ private:
     std::optional<std::string> error_;
 };
 
-} // namespace scorvane::report
+} // namespace scorvane

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace scorvane::report {
+namespace scorvane {
 
 // What a match file says of one player, besides the name.
 struct PlayerStats {
@@ -45,6 +45,9 @@ inline constexpr unsigned kFirstYear = 1970;
 // YYYYMMDDThhmmss with a real calendar date from kFirstYear on and clock time, or nothing.
 std::optional<MatchTime> parseMatchTime(std::string_view text);
 
+// The local clock now, as match files stamp their time.
+MatchTime localNow();
+
 // A text cell as the player typed it: the plug-in puts a ' before a leading = + - @ tab CR or
 // LF so spreadsheets do not run it, and that one ' comes off again here.
 std::string_view unprefixed(std::string_view cell);
@@ -70,9 +73,11 @@ public:
 
     MatchTime time() const { return time_; }
     std::string_view mode() const { return mode_; }
-    // The last line read ended in a line end, as CsvReader reads line ends: a writer that
-    // stops there has finished its last row.
-    bool lastLineEnded() const { return lastLineEnded_; }
+    // After parse() took the bytes: nothing when they end as a finished match file does, with
+    // a player row and a line end after the last line (LF, CR LF or a lone CR, as CsvReader
+    // reads them), else what is missing. The report takes such a file as it is; the watch
+    // waits for its writer to finish it.
+    std::optional<std::string> unfinished() const;
     // After a refusal: the first line is whole and is not the header, which no later write
     // to the file can mend.
     bool foreign() const { return foreign_; }
@@ -102,4 +107,4 @@ private:
     std::vector<PlayerLine> players_;
 };
 
-} // namespace scorvane::report
+} // namespace scorvane

@@ -1,8 +1,11 @@
 #include "WatchCommand.h"
 
-#include "Platform.h"
-#include "Render.h"
+#include "OutputFile.h"
 #include "Report.h"
+#include "SafeText.h"
+#include "StopRequests.h"
+#include "TextTables.h"
+#include "Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +15,9 @@
 #include <vector>
 
 namespace scorvane::report {
+
+using namespace platform;
+
 namespace {
 
 constexpr int kUsageOrInput = 2;

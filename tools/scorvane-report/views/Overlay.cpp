@@ -1,7 +1,6 @@
 #include "Overlay.h"
 
-#include "OutputFile.h"
-#include "Render.h"
+#include "SafeText.h"
 
 #include <algorithm>
 #include <array>
@@ -153,11 +152,6 @@ std::string renderOverlay(const std::string& player, const SessionSummary& sessi
     }
     out += "</body>\n</html>\n";
     return out;
-}
-
-std::optional<std::string> writeOverlay(const std::filesystem::path& path,
-                                        const std::string& page) {
-    return writeOutputFile(path, page, false);
 }
 
 } // namespace scorvane::report

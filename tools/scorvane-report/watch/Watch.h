@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileStamp.h"
 #include "FolderChanges.h"
 #include "FolderWalk.h"
 #include "MatchFile.h"
@@ -18,12 +19,7 @@
 
 namespace scorvane::report {
 
-// A file's size and modification time: while both stay put, the file is not read again.
-struct FileStamp {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type time;
-    bool operator==(const FileStamp&) const = default;
-};
+using platform::FileStamp;
 
 // Everything the watch asks of the system, so that tests can run it on a made-up folder and
 // a clock of their own, without sleeping.

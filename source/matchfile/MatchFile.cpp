@@ -1,11 +1,14 @@
 #include "MatchFile.h"
 
+#include "LocalTime.h"
+
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
-namespace scorvane::report {
+namespace scorvane {
 namespace {
 
 constexpr std::array<std::string_view, 14> kHeader = {
@@ -94,6 +97,10 @@ std::optional<MatchTime> parseMatchTime(std::string_view text) {
     return value;
 }
 
+MatchTime localNow() {
+    return parseMatchTime(localStamps(std::time(nullptr)).time).value_or(0);
+}
+
 void matchIdentity(const MatchFileParser& parsed, std::string& identity) {
     identity.clear();
     const auto number = [&identity](auto value) {
@@ -160,6 +167,16 @@ std::optional<std::string> MatchFileParser::parse(std::string_view bytes) {
     }
     if (!header) {
         return "empty file";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> MatchFileParser::unfinished() const {
+    if (players_.empty()) {
+        return "only the header, no player rows";
+    }
+    if (!lastLineEnded_) {
+        return "the last line has no line end";
     }
     return std::nullopt;
 }
@@ -254,4 +271,4 @@ std::optional<std::string> MatchFileParser::readPlayer() {
     return std::nullopt;
 }
 
-} // namespace scorvane::report
+} // namespace scorvane

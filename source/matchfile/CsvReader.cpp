@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-namespace scorvane::report {
+namespace scorvane {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -127,4 +127,4 @@ bool CsvReader::fail(std::string_view what) {
     return false;
 }
 
-} // namespace scorvane::report
+} // namespace scorvane

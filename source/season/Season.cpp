@@ -1,7 +1,5 @@
 #include "Season.h"
 
-#include "Platform.h"
-
 #include <algorithm>
 #include <functional>
 
@@ -54,19 +52,6 @@ bool Season::read(const std::filesystem::path& path) {
         return false;
     }
     return add(path, buffer_);
-}
-
-std::optional<std::string> readMatchFile(const std::filesystem::path& path, std::string& bytes) {
-    std::string error;
-    switch (readWholeFile(path, bytes, Season::kLargestFile, error)) {
-    case FileRead::read:
-        return std::nullopt;
-    case FileRead::tooLarge:
-        return "too large for a match file";
-    case FileRead::failed:
-        break;
-    }
-    return "cannot read: " + error;
 }
 
 } // namespace scorvane::report

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace scorvane::platform {
+
+// A file's size and modification time: while both stay put, the file is not read again.
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of a file, or with folder set of a folder (whose time moves when an entry is added
+// or removed), to the system's finest time; nothing when there is none at path.
+std::optional<FileStamp> stampOf(const std::filesystem::path& path, bool folder);
+
+} // namespace scorvane::platform

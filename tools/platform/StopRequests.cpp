@@ -1,0 +1,87 @@
+#include "StopRequests.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#if defined(_WIN32)
+# ifndef NOMINMAX
+#  define NOMINMAX
+# endif
+# ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+# endif
+# include <windows.h>
+#else
+# include <csignal>
+#endif
+
+namespace scorvane::platform {
+namespace {
+
+std::atomic<bool> stopFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+#if defined(_WIN32)
+std::atomic<bool> doneFlag{false};
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        stopFlag = true;
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        // The process ends when this returns: give the program a moment to finish its write.
+        stopFlag = true;
+        for (int i = 0; i < 40 && !doneFlag; ++i) {
+            Sleep(50);
+        }
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+#else
+extern "C" void onStopSignal(int) {
+    stopFlag = true;
+}
+#endif
+
+} // namespace
+
+void catchStopRequests() {
+#if defined(_WIN32)
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+#else
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+#endif
+}
+
+bool stopRequested() {
+    return stopFlag;
+}
+
+void sleepUnlessStopped(std::chrono::milliseconds time) {
+    // In steps, so a stop is seen within a fifth of a second.
+    constexpr auto kStep = std::chrono::milliseconds(200);
+    while (time.count() > 0 && !stopFlag) {
+        const auto step = std::min(time, kStep);
+        std::this_thread::sleep_for(step);
+        time -= step;
+    }
+}
+
+void stopDone() {
+#if defined(_WIN32)
+    doneFlag = true;
+#endif
+}
+
+} // namespace scorvane::platform

@@ -1,0 +1,496 @@
+#include "StatsApiSettings.h"
+
+#include "FileReading.h"
+#include "FileWriting.h"
+#include "Utf8.h"
+
+#include <system_error>
+
+#if defined(_WIN32)
+# ifndef NOMINMAX
+#  define NOMINMAX
+# endif
+# ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+# endif
+# include <windows.h>
+
+# include <shlobj.h>
+#endif
+
+namespace scorvane::recorder {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSection = "[TAGame.MatchStatsExporter_TA]";
+constexpr std::string_view kRateKey = "PacketSendRate";
+constexpr std::string_view kPortKey = "Port";
+constexpr int kRateSwitchedOn = 30;
+
+// The setting file's text in its own code units: bytes, or UTF-16 units.
+template <class Char> using Text = std::basic_string<Char>;
+template <class Char> using TextView = std::basic_string_view<Char>;
+
+template <class Char> Text<Char> fromAscii(std::string_view ascii) {
+    return Text<Char>(ascii.begin(), ascii.end());
+}
+
+// The text for a message: what is not ASCII in UTF-16 shows as '?', and a long value is cut.
+template <class Char> std::string shown(TextView<Char> text) {
+    std::string ascii;
+    for (const Char unit : text.substr(0, 40)) {
+        const auto code = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Char>>(unit));
+        ascii += sizeof(Char) == 1 || code < 0x80 ? static_cast<char>(code) : '?';
+    }
+    return text.size() > 40 ? ascii + "..." : ascii;
+}
+
+template <class Char> bool isBlank(Char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+template <class Char> TextView<Char> trimmed(TextView<Char> text) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+template <class Char> bool sameAsciiWord(TextView<Char> text, std::string_view word) {
+    if (text.size() != word.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const auto lower = [](auto c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+        if (lower(static_cast<std::uint32_t>(text[i])) !=
+            lower(static_cast<std::uint32_t>(static_cast<unsigned char>(word[i])))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A whole number of at most nine digits, as the game writes them.
+template <class Char> std::optional<int> wholeNumber(TextView<Char> text) {
+    if (text.empty() || text.size() > 9) {
+        return std::nullopt;
+    }
+    int number = 0;
+    for (const Char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        number = number * 10 + static_cast<int>(c - '0');
+    }
+    return number;
+}
+
+template <class Char> struct Line {
+    std::size_t start;      // its first unit
+    std::size_t contentEnd; // before its CR LF or LF
+    std::size_t next;       // after its line end
+};
+
+template <class Char> std::vector<Line<Char>> linesOf(const Text<Char>& text) {
+    std::vector<Line<Char>> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t feed = text.find(Char('\n'), start);
+        const std::size_t end = feed == Text<Char>::npos ? text.size() : feed;
+        const std::size_t contentEnd = end > start && text[end - 1] == '\r' ? end - 1 : end;
+        lines.push_back({start, contentEnd, feed == Text<Char>::npos ? end : end + 1});
+        start = lines.back().next;
+    }
+    return lines;
+}
+
+// The line end the file's lines have: CR LF, as the game writes its files, unless they end in
+// LF alone.
+template <class Char> Text<Char> lineEndOf(const Text<Char>& text) {
+    const std::size_t feed = text.find(Char('\n'));
+    if (feed != Text<Char>::npos && (feed == 0 || text[feed - 1] != '\r')) {
+        return fromAscii<Char>("\n");
+    }
+    return fromAscii<Char>("\r\n");
+}
+
+struct Replacement {
+    std::size_t start;
+    std::size_t end;
+    std::string by; // ASCII
+};
+
+template <class Char>
+std::optional<std::vector<std::string>> editText(Text<Char>& text, std::uint16_t port,
+                                                 std::string& error) {
+    const auto lines = linesOf(text);
+    const std::string portText = std::to_string(port);
+    std::vector<Replacement> replacements;
+    std::vector<std::string> changes;
+    bool inSection = false;
+    bool sectionSeen = false;
+    bool inFirstSection = false;
+    std::size_t endOfFirstSection = 0; // after its last line that is not blank
+    bool endHasLineEnd = true;
+    bool rateSeen = false;
+    bool portSeen = false;
+
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const Line<Char>& line = lines[index];
+        const TextView<Char> content(text.data() + line.start, line.contentEnd - line.start);
+        const TextView<Char> body = trimmed(content);
+        if (!body.empty() && body.front() == '[') {
+            inSection = sameAsciiWord(body, kSection);
+            inFirstSection = inSection && !sectionSeen;
+            if (inFirstSection) {
+                sectionSeen = true;
+                endOfFirstSection = line.next;
+                endHasLineEnd = line.next > line.contentEnd;
+            }
+            continue;
+        }
+        if (!inSection || body.empty()) {
+            continue;
+        }
+        if (inFirstSection) {
+            endOfFirstSection = line.next;
+            endHasLineEnd = line.next > line.contentEnd;
+        }
+        const std::size_t equals = content.find(Char('='));
+        if (body.front() == ';' || body.front() == '#' || equals == TextView<Char>::npos) {
+            continue;
+        }
+        const TextView<Char> key = trimmed(content.substr(0, equals));
+        const TextView<Char> value = trimmed(content.substr(equals + 1));
+        // Only the value itself changes: the spaces around it stay.
+        const auto valueStart = static_cast<std::size_t>(value.data() - text.data());
+        const std::size_t valueEnd = valueStart + value.size();
+        const std::string place = "line " + std::to_string(index + 1) + ": ";
+        if (sameAsciiWord(key, kRateKey)) {
+            rateSeen = true;
+            const auto rate = wholeNumber(value);
+            if (!rate) {
+                error = place + std::string(kRateKey) + " is \"" + shown(value) +
+                        "\", not a whole number";
+                return std::nullopt;
+            }
+            if (*rate == 0) {
+                replacements.push_back({valueStart, valueEnd, std::to_string(kRateSwitchedOn)});
+                changes.push_back(std::string(kRateKey) + " 0 -> " +
+                                  std::to_string(kRateSwitchedOn));
+            }
+        } else if (sameAsciiWord(key, kPortKey)) {
+            portSeen = true;
+            if (!sameAsciiWord(value, portText)) {
+                replacements.push_back({valueStart, valueEnd, portText});
+                changes.push_back(std::string(kPortKey) + " " + shown(value) + " -> " + portText);
+            }
+        }
+    }
+
+    const Text<Char> lineEnd = lineEndOf(text);
+    std::string missing;
+    const auto addMissing = [&](bool seen, std::string_view key, const std::string& value) {
+        if (!seen) {
+            missing += std::string(key) + '=' + value + '\n';
+            changes.push_back(std::string(key) + '=' + value + " added");
+        }
+    };
+    addMissing(rateSeen, kRateKey, std::to_string(kRateSwitchedOn));
+    addMissing(portSeen, kPortKey, portText);
+    std::size_t insertAt = endOfFirstSection;
+    if (!sectionSeen) {
+        missing = std::string(kSection) + '\n' + missing;
+        insertAt = text.size();
+        endHasLineEnd = text.empty() || text.back() == '\n';
+    }
+    // The values from the back, so the places before stay where they were.
+    for (auto replacement = replacements.rbegin(); replacement != replacements.rend();
+         ++replacement) {
+        const Text<Char> by = fromAscii<Char>(replacement->by);
+        text.replace(replacement->start, replacement->end - replacement->start, by);
+        if (replacement->start < insertAt) {
+            insertAt = insertAt + by.size() - (replacement->end - replacement->start);
+        }
+    }
+    if (!missing.empty()) {
+        Text<Char> added;
+        if (!endHasLineEnd) {
+            added += lineEnd;
+        }
+        for (const char c : missing) {
+            added += c == '\n' ? lineEnd : Text<Char>(1, static_cast<Char>(c));
+        }
+        text.insert(insertAt, added);
+    }
+    return changes;
+}
+
+constexpr std::string_view kUtf16Mark = "\xFF\xFE";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+} // namespace
+
+std::optional<SettingsEdit> switchStreamOn(std::string_view bytes, std::uint16_t port,
+                                           std::string& error) {
+    if (bytes.size() > kLargestSettingFile) {
+        error = "larger than " + std::to_string(kLargestSettingFile / 1024) +
+                " KiB, which no setting file of the game is";
+        return std::nullopt;
+    }
+    SettingsEdit edit;
+    if (bytes.starts_with(kUtf16Mark)) {
+        const std::string_view units = bytes.substr(kUtf16Mark.size());
+        if (units.size() % 2 != 0) {
+            error = "UTF-16 text of an odd number of bytes";
+            return std::nullopt;
+        }
+        Text<char16_t> text;
+        text.reserve(units.size() / 2);
+        for (std::size_t i = 0; i < units.size(); i += 2) {
+            text += static_cast<char16_t>(static_cast<unsigned char>(units[i]) |
+                                          static_cast<unsigned char>(units[i + 1]) << 8);
+        }
+        auto changes = editText(text, port, error);
+        if (!changes) {
+            return std::nullopt;
+        }
+        edit.changes = std::move(*changes);
+        edit.bytes = kUtf16Mark;
+        for (const char16_t unit : text) {
+            edit.bytes += static_cast<char>(unit & 0xFF);
+            edit.bytes += static_cast<char>(unit >> 8);
+        }
+        return edit;
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        error = "UTF-16 big-endian text, which the game does not write";
+        return std::nullopt;
+    }
+    if (bytes.find('\0') != std::string_view::npos) {
+        error = "byte " + std::to_string(bytes.find('\0')) +
+                ": a NUL byte, as in UTF-16 without a byte-order mark; not a text it can keep";
+        return std::nullopt;
+    }
+    // 8-bit text: only ASCII lines are read, every other byte stays as it is.
+    const std::string_view mark = bytes.starts_with(kUtf8Mark) ? kUtf8Mark : std::string_view();
+    std::string text(bytes.substr(mark.size()));
+    auto changes = editText(text, port, error);
+    if (!changes) {
+        return std::nullopt;
+    }
+    edit.changes = std::move(*changes);
+    edit.bytes = std::string(mark) + text;
+    return edit;
+}
+
+std::vector<fs::path> settingFilesIn(const fs::path& installFolder) {
+    std::error_code ignored;
+    for (const fs::path& file : {installFolder / "TAGame" / "Config" / "DefaultStatsAPI.ini",
+                                 installFolder / "DefaultStatsAPI.ini"}) {
+        if (fs::is_regular_file(file, ignored)) {
+            return {file};
+        }
+    }
+    return {};
+}
+
+fs::path userSettingFile(const fs::path& documents) {
+    return documents / "My Games" / "Rocket League" / "TAGame" / "Config" / "TAStatsAPI.ini";
+}
+
+#if defined(_WIN32)
+
+namespace {
+
+std::optional<fs::path> knownFolder(int which) {
+    wchar_t folder[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, which, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK) {
+        return std::nullopt;
+    }
+    return fs::path(folder);
+}
+
+} // namespace
+
+std::vector<fs::path> defaultInstallFolders() {
+    std::vector<fs::path> folders;
+    if (const auto programs = knownFolder(CSIDL_PROGRAM_FILES)) {
+        folders.push_back(*programs / "Epic Games" / "rocketleague");
+    }
+    if (const auto programs = knownFolder(CSIDL_PROGRAM_FILESX86)) {
+        folders.push_back(*programs / "Steam" / "steamapps" / "common" / "rocketleague");
+    }
+    return folders;
+}
+
+std::optional<fs::path> documentsFolder() {
+    return knownFolder(CSIDL_PERSONAL);
+}
+
+#else
+
+std::vector<fs::path> defaultInstallFolders() {
+    return {};
+}
+
+std::optional<fs::path> documentsFolder() {
+    return std::nullopt;
+}
+
+#endif
+
+namespace {
+
+struct PlannedEdit {
+    fs::path file;
+    std::string oldBytes;
+    SettingsEdit edit;
+};
+
+// The first of file.bak, file.bak2, ... that names nothing yet, so an earlier backup stays.
+std::optional<fs::path> freeBackupName(const fs::path& file) {
+    for (int copy = 1; copy <= 99; ++copy) {
+        fs::path backup = file;
+        backup += copy == 1 ? ".bak" : ".bak" + std::to_string(copy);
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(backup, error))) {
+            return backup;
+        }
+    }
+    return std::nullopt;
+}
+
+// Keeps the old file as a backup and puts the new one in its place in one step. False, with
+// why not, when the file is as it was.
+bool replaceKeepingBackup(const PlannedEdit& planned, fs::path& backup, std::string& failure) {
+    const auto freeName = freeBackupName(planned.file);
+    if (!freeName) {
+        failure = "no free name for its backup (.bak to .bak99 are taken)";
+        return false;
+    }
+    backup = *freeName;
+    if (auto error = platform::writeNewFile(backup, planned.oldBytes)) {
+        failure = "its backup " + platform::utf8Path(backup) + " cannot be written: " + *error;
+        return false;
+    }
+    fs::path fresh = planned.file;
+    fresh += ".scorvane-new";
+    if (auto error = platform::writeNewFile(fresh, planned.edit.bytes)) {
+        failure = "cannot be written beside it: " + *error;
+        return false;
+    }
+    std::error_code ignored;
+    fs::permissions(fresh, fs::status(planned.file, ignored).permissions(), ignored);
+    if (auto error = platform::replaceFile(fresh, planned.file)) {
+        fs::remove(fresh, ignored);
+        failure = "cannot be replaced: " + *error;
+        return false;
+    }
+    return true;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : ", ") + part;
+    }
+    return text;
+}
+
+} // namespace
+
+int enableStatsApi(const std::optional<fs::path>& installFolder, std::uint16_t port,
+                   std::ostream& out, std::ostream& err) {
+    std::vector<fs::path> files;
+    std::vector<fs::path> looked;
+    for (const fs::path& folder :
+         installFolder ? std::vector<fs::path>{*installFolder} : defaultInstallFolders()) {
+        const auto found = settingFilesIn(folder);
+        files.insert(files.end(), found.begin(), found.end());
+        looked.push_back(folder / "TAGame" / "Config" / "DefaultStatsAPI.ini");
+    }
+    if (files.empty()) {
+        err << "scorvane-recorder: the game's setting file is not found";
+        for (const fs::path& file : looked) {
+            err << (file == looked.front() ? " (looked for " : ", ") << platform::utf8Path(file);
+        }
+        err << (looked.empty() ? "" : ")")
+            << (installFolder ? "" : "; give the game's install folder with --game-folder")
+            << "; nothing changed" << std::endl;
+        return 1;
+    }
+    std::error_code ignored;
+    if (const auto documents = documentsFolder();
+        documents && fs::is_regular_file(userSettingFile(*documents), ignored)) {
+        files.push_back(userSettingFile(*documents));
+    }
+
+    // Every file is read and parsed before any is changed.
+    std::vector<PlannedEdit> plans;
+    bool allRead = true;
+    for (fs::path file : files) {
+#if !defined(_WIN32)
+        // A link stays a link: the file it names is the one edited.
+        if (fs::is_symlink(file, ignored)) {
+            file = fs::canonical(file, ignored);
+        }
+#endif
+        PlannedEdit planned{file, {}, {}};
+        std::string error;
+        const auto read = readWholeFile(file, planned.oldBytes, kLargestSettingFile, error);
+        std::optional<SettingsEdit> edit;
+        if (read == FileRead::tooLarge) {
+            error = "larger than " + std::to_string(kLargestSettingFile / 1024) +
+                    " KiB, which no setting file of the game is";
+        } else if (read == FileRead::failed) {
+            error = "cannot be read: " + error;
+        } else {
+            edit = switchStreamOn(planned.oldBytes, port, error);
+        }
+        if (!edit) {
+            err << "scorvane-recorder: " << platform::utf8Path(file) << ": " << error << std::endl;
+            allRead = false;
+            continue;
+        }
+        planned.edit = std::move(*edit);
+        plans.push_back(std::move(planned));
+    }
+    if (!allRead) {
+        err << "scorvane-recorder: nothing changed" << std::endl;
+        return 1;
+    }
+
+    int status = 0;
+    bool changed = false;
+    for (const PlannedEdit& planned : plans) {
+        const std::string name = platform::utf8Path(planned.file);
+        if (planned.edit.changes.empty()) {
+            out << name << ": the stream is on already, at port " << port << std::endl;
+            continue;
+        }
+        fs::path backup;
+        std::string failure;
+        if (!replaceKeepingBackup(planned, backup, failure)) {
+            err << "scorvane-recorder: " << name << ": " << failure
+                << "; it is as it was (a folder below Program Files needs the rights of an "
+                   "administrator)"
+                << std::endl;
+            status = 1;
+            continue;
+        }
+        changed = true;
+        out << name << ": " << joined(planned.edit.changes) << "; the old file is "
+            << platform::utf8Path(backup) << std::endl;
+    }
+    if (changed) {
+        out << "Restart the game: it reads these settings only when it starts." << std::endl;
+    }
+    return status;
+}
+
+} // namespace scorvane::recorder

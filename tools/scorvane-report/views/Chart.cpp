@@ -1,0 +1,137 @@
+#include "Chart.h"
+
+#include "ReportTexts.h"
+#include "SafeText.h"
+#include "ValueAxis.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace scorvane::report {
+namespace {
+
+// A label on the match axis: the match's number, under its date when it is the day's label.
+struct MatchLabel {
+    std::size_t index;
+    bool dated;
+};
+
+// The matches that label the match axis: the first match of each day, far enough from the
+// label before it to be read, then the last match. Each day is dated once, so the last match
+// shows its date only when its day has no label yet.
+std::vector<MatchLabel> matchLabels(const std::vector<MatchPoint>& points,
+                                    const std::function<double(std::size_t)>& x, double gap) {
+    const auto day = [&](std::size_t index) { return points[index].time / 1000000; };
+    std::vector<MatchLabel> labels;
+    const auto fits = [&](std::size_t index) {
+        return labels.empty() || x(index) - x(labels.back().index) >= gap;
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if ((i == 0 || day(i) != day(i - 1)) && fits(i)) {
+            labels.push_back({i, true});
+        }
+    }
+    // The last label ends at its match instead of centring on it, so it needs more room.
+    const std::size_t last = points.size() - 1;
+    if (points.size() > 1 && labels.back().index != last &&
+        x(last) - x(labels.back().index) >= 1.5 * gap) {
+        labels.push_back({last, day(labels.back().index) != day(last)});
+    }
+    return labels;
+}
+
+} // namespace
+
+void appendChart(std::string& out, const std::string& player, const ModeSummary& mode,
+                 const ChartSize& size) {
+    const double kWidth = size.width, kHeight = size.height;
+    const double kLeft = size.left, kRight = size.right, kTop = size.top, kBottom = size.bottom;
+    const double kPlotWidth = kWidth - kLeft - kRight, kPlotHeight = kHeight - kTop - kBottom;
+    // Wide enough for a date and its match number.
+    constexpr double kLabelGap = 96;
+    const auto& points = mode.points;
+    double low = 0, high = 0;
+    bool anyRating = false;
+    for (const auto& point : points) {
+        if (isRating(point.mmr)) {
+            low = anyRating ? std::min(low, point.mmr) : point.mmr;
+            high = anyRating ? std::max(high, point.mmr) : point.mmr;
+            anyRating = true;
+        }
+    }
+    const ValueAxis axis = valueAxis(low, high);
+    constexpr double kInset = 12; // keeps the first and last point off the axes
+    const std::function<double(std::size_t)> x = [&](std::size_t index) {
+        return points.size() == 1 ? kLeft + kPlotWidth / 2
+                                  : kLeft + kInset +
+                                        (kPlotWidth - 2 * kInset) * static_cast<double>(index) /
+                                            static_cast<double>(points.size() - 1);
+    };
+    const auto y = [&](double value) {
+        return kTop + (axis.top - value) / (axis.top - axis.bottom) * kPlotHeight;
+    };
+    const auto at = [](double value) { return fixedDecimals(value, 1); };
+
+    const std::string title = "MMR of " + htmlText(player) + " in " + htmlText(modeName(mode)) +
+                              " over " + std::to_string(points.size()) + " match" +
+                              (points.size() == 1 ? "" : "es");
+    out += "<svg class=\"mmr-chart " + std::string(size.kind) + "\" role=\"img\" aria-label=\"" +
+           title + "\" viewBox=\"0 0 " + at(kWidth) + " " + at(kHeight) + "\" width=\"" +
+           at(kWidth) + "\" height=\"" + at(kHeight) + "\">\n<title>" + title + "</title>\n";
+    out += "<rect class=\"plot\" x=\"" + at(kLeft) + "\" y=\"" + at(kTop) + "\" width=\"" +
+           at(kPlotWidth) + "\" height=\"" + at(kPlotHeight) + "\"/>\n";
+
+    for (const double tick : axis.ticks) {
+        const auto tickY = at(y(tick));
+        out += "<line class=\"grid\" x1=\"" + at(kLeft) + "\" y1=\"" + tickY + "\" x2=\"" +
+               at(kLeft + kPlotWidth) + "\" y2=\"" + tickY + "\"/>\n";
+        out += "<text class=\"tick rating-tick\" x=\"" + at(kLeft - 8) + "\" y=\"" + tickY +
+               "\" text-anchor=\"end\" dominant-baseline=\"middle\">" +
+               fixedDecimals(tick, axis.decimals) + "</text>\n";
+    }
+    for (const auto [index, dated] : matchLabels(points, x, kLabelGap)) {
+        const auto tickX = at(x(index));
+        // A label centred on the last match would run off the chart's right edge.
+        const char* anchor = x(index) + kLabelGap / 2 > kWidth ? "end" : "middle";
+        out += "<line class=\"axis\" x1=\"" + tickX + "\" y1=\"" + at(kTop + kPlotHeight) +
+               "\" x2=\"" + tickX + "\" y2=\"" + at(kTop + kPlotHeight + 5) + "\"/>\n";
+        out += "<text class=\"tick match-tick\" x=\"" + tickX + "\" y=\"" +
+               at(kTop + kPlotHeight + 20) + "\" text-anchor=\"" + anchor + "\">" +
+               (dated ? formatDate(static_cast<std::uint32_t>(points[index].time / 1000000)) : "") +
+               "<tspan class=\"match-number\" x=\"" + tickX + "\" dy=\"16\">#" +
+               std::to_string(index + 1) + "</tspan></text>\n";
+    }
+    out += "<line class=\"axis\" x1=\"" + at(kLeft) + "\" y1=\"" + at(kTop + kPlotHeight) +
+           "\" x2=\"" + at(kLeft + kPlotWidth) + "\" y2=\"" + at(kTop + kPlotHeight) + "\"/>\n";
+    out += "<line class=\"axis\" x1=\"" + at(kLeft) + "\" y1=\"" + at(kTop) + "\" x2=\"" +
+           at(kLeft) + "\" y2=\"" + at(kTop + kPlotHeight) + "\"/>\n";
+    out += "<text class=\"axis-title\" x=\"" + at(kLeft + kPlotWidth / 2) + "\" y=\"" +
+           at(kHeight - 8) + "\" text-anchor=\"middle\">Match, in time order</text>\n";
+    out += "<text class=\"axis-title\" transform=\"rotate(-90)\" x=\"" +
+           at(-(kTop + kPlotHeight / 2)) + "\" y=\"18\" text-anchor=\"middle\">MMR</text>\n";
+
+    // A rating that is not a number has no place on the line; its match keeps its number.
+    std::string line;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (isRating(points[i].mmr)) {
+            line += (line.empty() ? "" : " ") + at(x(i)) + "," + at(y(points[i].mmr));
+        }
+    }
+    out += "<polyline class=\"line\" points=\"" + line + "\"/>\n";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto& point = points[i];
+        if (!isRating(point.mmr)) {
+            continue;
+        }
+        const char* result = point.win ? "win" : "loss";
+        out += "<circle class=\"point " + std::string(result) + "\" cx=\"" + at(x(i)) + "\" cy=\"" +
+               at(y(point.mmr)) + "\" r=\"4\"><title>Match " + std::to_string(i + 1) + ", " +
+               clockTime(point.time) + ": " + result + ", MMR " + formatRating(point.mmr) +
+               "</title></circle>\n";
+    }
+    out += "</svg>\n";
+}
+
+} // namespace scorvane::report

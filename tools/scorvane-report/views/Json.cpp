@@ -1,0 +1,75 @@
+#include "Json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <utility>
+
+namespace scorvane::report {
+namespace {
+
+nlohmann::ordered_json numberOrNull(const std::optional<double>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+} // namespace
+
+std::string renderJson(const Report& report) {
+    // Ordered, so the keys read in a sensible order rather than alphabetically.
+    nlohmann::ordered_json out;
+    out["player"] = report.player;
+    out["player_reason"] = report.why;
+    out["files"] = report.files;
+    out["skipped"] = report.skipped;
+    out["copies"] = report.copies;
+    out["skipped_folders"] = report.skippedFolders;
+    const auto& total = report.total;
+    out["total"] = {{"matches", total.matches},  {"wins", total.wins}, {"losses", total.losses},
+                    {"win_rate", total.winRate}, {"mvps", total.mvps}, {"goals", total.goals},
+                    {"shots", total.shots}};
+    out["modes"] = nlohmann::ordered_json::array();
+    for (const auto& mode : report.modes) {
+        out["modes"].push_back(
+            {{"mode", mode.mode},
+             {"matches", mode.matches},
+             {"wins", mode.wins},
+             {"losses", mode.losses},
+             {"win_rate", mode.winRate},
+             {"mvps", mode.mvps},
+             {"longest_win_streak", mode.longestWinStreak},
+             {"current_streak", mode.currentStreak},
+             {"mmr_first", numberOrNull(mode.mmrFirst)},
+             {"mmr_last", numberOrNull(mode.mmrLast)},
+             {"mmr_change", numberOrNull(mode.mmrChange)},
+             {"mmr_peak", numberOrNull(mode.mmrPeak)},
+             {"mmr_peak_stamp", mode.mmrPeak ? nlohmann::ordered_json(formatStamp(mode.mmrPeakTime))
+                                             : nlohmann::ordered_json()},
+             {"avg",
+              {{"score", mode.avgScore},
+               {"goals", mode.avgGoals},
+               {"assists", mode.avgAssists},
+               {"saves", mode.avgSaves},
+               {"shots", mode.avgShots}}}});
+    }
+    out["days"] = nlohmann::ordered_json::array();
+    for (const auto& day : report.days) {
+        out["days"].push_back({{"date", formatDate(day.date)},
+                               {"matches", day.matches},
+                               {"wins", day.wins},
+                               {"losses", day.losses}});
+    }
+    for (const auto& [key, companions] :
+         {std::pair{"teammates", &report.teammates}, std::pair{"opponents", &report.opponents}}) {
+        auto& list = out[key] = nlohmann::ordered_json::array();
+        for (const auto& companion : *companions) {
+            list.push_back({{"name", companion.name},
+                            {"matches", companion.matches},
+                            {"wins", companion.wins},
+                            {"losses", companion.losses}});
+        }
+    }
+    // Names are whatever bytes the game gave; broken UTF-8 becomes U+FFFD instead of failing.
+    return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+} // namespace scorvane::report

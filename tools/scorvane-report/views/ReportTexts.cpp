@@ -1,0 +1,157 @@
+#include "ReportTexts.h"
+
+#include "DisplayWidth.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace scorvane::report {
+
+std::string signedRating(double value) {
+    return (value > 0 ? "+" : "") + formatRating(value);
+}
+
+std::string percent(double rate) {
+    return fixedDecimals(rate * 100.0, 1) + "%";
+}
+
+std::string streak(int run) {
+    if (run == 0) {
+        return "-";
+    }
+    return (run > 0 ? "W" : "L") + std::to_string(std::abs(run));
+}
+
+std::string clockTime(MatchTime time, bool seconds) {
+    const auto date = static_cast<std::uint32_t>(time / 1000000);
+    const auto clock = time % 1000000;
+    const auto two = [](MatchTime n) {
+        return std::string{char('0' + n / 10), char('0' + n % 10)};
+    };
+    return formatDate(date) + " " + two(clock / 10000) + ":" + two(clock / 100 % 100) +
+           (seconds ? ":" + two(clock % 100) : "");
+}
+
+std::string modeName(const ModeSummary& mode) {
+    return mode.mode.empty() ? "(no game mode)" : mode.mode;
+}
+
+void appendTable(std::string& out, const Row& header, const std::vector<Row>& rows) {
+    std::vector<std::size_t> widths(header.size(), 0);
+    const auto measure = [&](const Row& row) {
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            widths[column] = std::max(widths[column], displayWidth(row[column]));
+        }
+    };
+    measure(header);
+    std::for_each(rows.begin(), rows.end(), measure);
+    const auto line = [&](const Row& row) {
+        std::string text;
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            const std::string pad(widths[column] - displayWidth(row[column]), ' ');
+            if (column > 0) {
+                text += "  ";
+            }
+            text += column == 0 ? row[column] + pad : pad + row[column];
+        }
+        while (!text.empty() && text.back() == ' ') {
+            text.pop_back();
+        }
+        out += text + "\n";
+    };
+    line(header);
+    for (const auto& row : rows) {
+        line(row);
+    }
+}
+
+Row modeRow(const ModeSummary& mode, std::string name) {
+    return {std::move(name),
+            std::to_string(mode.matches),
+            std::to_string(mode.wins),
+            std::to_string(mode.losses),
+            percent(mode.winRate),
+            std::to_string(mode.mvps),
+            std::to_string(mode.longestWinStreak),
+            streak(mode.currentStreak),
+            mode.mmrFirst ? formatRating(*mode.mmrFirst) : "-",
+            mode.mmrLast ? formatRating(*mode.mmrLast) : "-",
+            mode.mmrChange ? signedRating(*mode.mmrChange) : "-",
+            mode.mmrPeak ? formatRating(*mode.mmrPeak) : "-",
+            mode.mmrPeak ? clockTime(mode.mmrPeakTime, false) : "-",
+            fixedDecimals(mode.avgScore, 1),
+            fixedDecimals(mode.avgGoals, 2),
+            fixedDecimals(mode.avgAssists, 2),
+            fixedDecimals(mode.avgSaves, 2),
+            fixedDecimals(mode.avgShots, 2)};
+}
+
+std::vector<std::string> headlineFacts(const SeasonTotal& total) {
+    const auto count = [](std::int64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::vector<std::string> facts = {
+        std::to_string(total.wins) + "-" + std::to_string(total.losses) + " in " +
+            count(total.matches, "match", "matches"),
+        percent(total.winRate) + " won",
+        count(total.mvps, "MVP", "MVPs") + " (" +
+            percent(total.matches > 0 ? total.mvps / static_cast<double>(total.matches) : 0.0) +
+            ")"};
+    facts.push_back(total.shots > 0 ? fixedDecimals(static_cast<double>(total.goals) /
+                                                        static_cast<double>(total.shots),
+                                                    2) +
+                                          " goals per shot (" + std::to_string(total.goals) +
+                                          " of " + std::to_string(total.shots) + ")"
+                                    : count(total.goals, "goal", "goals") + ", no shots");
+    return facts;
+}
+
+Row dayRow(const DaySummary& day) {
+    return {formatDate(day.date), std::to_string(day.matches), std::to_string(day.wins),
+            std::to_string(day.losses)};
+}
+
+Row companionHeader(const char* side) {
+    return {side, "Matches", "Wins", "Losses", "Win rate"};
+}
+
+std::vector<Row> companionRows(const std::vector<Companion>& companions, std::size_t shown,
+                               std::string (*text)(std::string_view)) {
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < companions.size() && i < shown; ++i) {
+        const auto& companion = companions[i];
+        rows.push_back({text(companion.name), std::to_string(companion.matches),
+                        std::to_string(companion.wins), std::to_string(companion.losses),
+                        percent(static_cast<double>(companion.wins) / companion.matches)});
+    }
+    return rows;
+}
+
+std::string moreLine(const std::vector<Companion>& companions, std::size_t shown,
+                     const char* plural) {
+    if (companions.size() <= shown) {
+        return "";
+    }
+    return "and " + std::to_string(companions.size() - shown) + " more " + plural +
+           " (--json lists them all)";
+}
+
+std::string filesLine(const Report& report) {
+    std::string text = std::to_string(report.files) + " match file" +
+                       (report.files == 1 ? "" : "s") + " read, " + std::to_string(report.skipped) +
+                       " skipped";
+    if (report.copies > 0) {
+        text += ", " + std::to_string(report.copies) + (report.copies == 1 ? " copy" : " copies");
+    }
+    if (report.skippedFolders > 0) {
+        text += ", " + std::to_string(report.skippedFolders) + " folder" +
+                (report.skippedFolders == 1 ? "" : "s") + " not readable";
+    }
+    if (report.since) {
+        text += "; matches from " + formatDate(*report.since) + " on";
+    }
+    return text;
+}
+
+} // namespace scorvane::report

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Report.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The report's figures as the texts and table rows the views share, so that the tables, the
+// summary and the page word them alike.
+namespace scorvane::report {
+
+std::string signedRating(double value);
+std::string percent(double rate);
+// W3, L2, or - before the first match.
+std::string streak(int run);
+// YYYY-MM-DD hh:mm:ss, or without the seconds where room is short.
+std::string clockTime(MatchTime time, bool seconds = true);
+// The plug-in writes an empty game mode when the game names no playlist.
+std::string modeName(const ModeSummary& mode);
+
+using Row = std::vector<std::string>;
+
+// Columns as wide as their widest cell in a terminal; the first one left-aligned, numbers
+// right-aligned.
+void appendTable(std::string& out, const Row& header, const std::vector<Row>& rows);
+
+inline const Row kModeHeader = {"Game mode", "Matches",  "Wins",    "Losses",    "Win rate",
+                                "MVPs",      "Best run", "Streak",  "MMR first", "MMR last",
+                                "Change",    "MMR peak", "Peak at", "Score",     "Goals",
+                                "Assists",   "Saves",    "Shots"};
+Row modeRow(const ModeSummary& mode, std::string name);
+
+inline constexpr std::string_view kAveragesNote =
+    "Best run: longest win streak. Score, Goals, Assists, Saves, Shots: per match.";
+
+// The season in a few figures, each one a label with its number that reads on its own.
+std::vector<std::string> headlineFacts(const SeasonTotal& total);
+
+inline const Row kDayHeader = {"Date", "Matches", "Wins", "Losses"};
+Row dayRow(const DaySummary& day);
+
+Row companionHeader(const char* side);
+// The first shown companions, their names made safe by text.
+std::vector<Row> companionRows(const std::vector<Companion>& companions, std::size_t shown,
+                               std::string (*text)(std::string_view));
+// What the shortened list leaves out, or nothing.
+std::string moreLine(const std::vector<Companion>& companions, std::size_t shown,
+                     const char* plural);
+
+// How many files were read and skipped, and from which date on.
+std::string filesLine(const Report& report);
+
+} // namespace scorvane::report
