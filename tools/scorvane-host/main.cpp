@@ -1,5 +1,5 @@
 // scorvane-host: loads the plug-in module into the simulated host and plays a scenario file
-// against it. See README.md for the command line and the scenario format.
+// against it. See docs/simulated-host.md for the command line and the scenario format.
 
 #include "ScenarioPlayer.h"
 #include "ScenarioReader.h"
