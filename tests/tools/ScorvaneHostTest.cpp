@@ -75,7 +75,7 @@ TEST(ScorvaneHost, BadUsageIsRefusedWithTheUsage) {
         {{"match.json", "--plugin"}, "--plugin needs a value"},
         {{"--plugin=", "match.json"}, "--plugin needs a non-empty value"},
         {{"-C", ".", "-C", ".", "match.json"}, "-C is given more than once"},
-        {{"--verbose", "match.json"}, "unknown option \"--verbose\""},
+        {{"--verbose", "match.json"}, "unknown option --verbose"},
         {{"match.json", "tie.json"},
          "one scenario file at a time: \"match.json\" and \"tie.json\" given"},
     };

@@ -1,6 +1,7 @@
 // scorvane-host: loads the plug-in module into the simulated host and plays a scenario file
 // against it. See docs/simulated-host.md for the command line and the scenario format.
 
+#include "CommandLine.h"
 #include "ScenarioPlayer.h"
 #include "ScenarioReader.h"
 
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -34,74 +36,62 @@ constexpr const char* moduleFileName = "ScorvanePlugin.dll";
 constexpr const char* moduleFileName = "ScorvanePlugin.so";
 #endif
 
-const std::string usage =
-    std::string("usage: scorvane-host [-C DIR] [--plugin PATH] SCENARIO.json\n"
-                "  -C DIR         change into DIR first; it plays the game's working folder,\n"
-                "                 so relative save paths resolve against it\n"
-                "  --plugin PATH  the module to load (default: ") +
-    moduleFileName +
-    " next to this program)\n"
-    "  -h, --help     show this help\n"
+const std::string synopsis = "usage: scorvane-host [-C DIR] [--plugin PATH] SCENARIO.json\n";
+
+const std::string description =
+    "Loads the plug-in module into the simulated host and plays a scenario file\nagainst it.";
+
+const std::string footer =
     "A relative SCENARIO.json or PATH is looked for in DIR, then in the folder started in.\n"
     "Exit status: 0 the scenario ran to its end, 1 the module cannot be loaded,\n"
-    "2 bad usage or a bad scenario file, 3 the plug-in failed during the scenario.\n";
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+    "2 bad usage or a bad scenario file, 3 the plug-in failed during the scenario.";
 
 struct Arguments {
     std::optional<std::string> directory;
     std::optional<std::string> plugin;
-    std::optional<std::string> scenario;
-    bool help = false;
+    std::string scenario;
 };
 
-void setOnce(std::optional<std::string>& slot, const std::string& option,
-             const std::string& value) {
-    if (value.empty()) {
-        throw UsageError(option + " needs a non-empty value");
-    }
-    if (slot) {
-        throw UsageError(option + " is given more than once");
-    }
-    slot = value;
-}
-
-Arguments parseArguments(const std::vector<std::string>& args) {
+// Nothing, with the exit status set, when the program is to stop here.
+std::optional<Arguments> parseArguments(const std::vector<std::string>& args, int& status) {
+    static_assert(scorvane::platform::kBadUsage == badUsageOrScenario);
+    scorvane::platform::CommandLine commandLine("scorvane-host", description, synopsis, footer);
+    auto& app = commandLine.app();
     Arguments result;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-';
-        if (!option) {
-            if (arg.empty()) {
-                throw UsageError("the scenario file name is empty");
-            }
-            if (result.scenario) {
-                throw UsageError("one scenario file at a time: \"" + *result.scenario +
-                                 "\" and \"" + arg + "\" given");
-            }
-            result.scenario = arg;
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            result.help = true;
-        } else if (arg == "-C" || arg == "--plugin") {
-            if (i + 1 == args.size()) {
-                throw UsageError(arg + " needs a value");
-            }
-            setOnce(arg == "-C" ? result.directory : result.plugin, arg, args[++i]);
-        } else if (arg.rfind("--plugin=", 0) == 0) {
-            setOnce(result.plugin, "--plugin", arg.substr(9));
-        } else {
-            throw UsageError("unknown option \"" + arg + "\"");
+    std::vector<std::string> scenarios;
+    app.add_option("-C", result.directory,
+                   "change into DIR first; it plays the game's working folder,\n"
+                   "so relative save paths resolve against it")
+        ->type_name("DIR");
+    app.add_option("--plugin", result.plugin,
+                   std::string("the module to load (default: ") + moduleFileName +
+                       "\nnext to this program)")
+        ->type_name("PATH");
+    app.add_option("SCENARIO.json", scenarios)->group("");
+    if (!commandLine.parse(args, status)) {
+        return std::nullopt;
+    }
+    for (const auto& [option, value] :
+         {std::pair{"-C", &result.directory}, std::pair{"--plugin", &result.plugin}}) {
+        if (*value && (*value)->empty()) {
+            status = commandLine.usageError(std::string(option) + " needs a non-empty value");
+            return std::nullopt;
         }
     }
-    if (!result.help && !result.scenario) {
-        throw UsageError("no scenario file given");
+    if (scenarios.empty()) {
+        status = commandLine.usageError("no scenario file given");
+        return std::nullopt;
     }
+    if (scenarios.size() > 1) {
+        status = commandLine.usageError("one scenario file at a time: \"" + scenarios[0] +
+                                        "\" and \"" + scenarios[1] + "\" given");
+        return std::nullopt;
+    }
+    if (scenarios.front().empty()) {
+        status = commandLine.usageError("the scenario file name is empty");
+        return std::nullopt;
+    }
+    result.scenario = scenarios.front();
     return result;
 }
 
@@ -149,18 +139,13 @@ std::string resolve(const std::string& name, const fs::path& startFolder, bool c
 }
 
 int run(int argc, char** argv) {
-    Arguments args;
-    try {
-        args = parseArguments(argc > 1 ? std::vector<std::string>(argv + 1, argv + argc)
-                                       : std::vector<std::string>());
-    } catch (const UsageError& error) {
-        std::cerr << "scorvane-host: " << error.what() << '\n' << usage;
-        return badUsageOrScenario;
+    int status = ranToEnd;
+    const auto parsed =
+        parseArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), status);
+    if (!parsed) {
+        return status;
     }
-    if (args.help) {
-        std::cout << usage;
-        return ranToEnd;
-    }
+    const Arguments& args = *parsed;
     // Before the folder changes: argv[0] may be relative to it.
     const fs::path startFolder = fs::current_path();
     const fs::path ownFolder = programFolder(argc > 0 ? argv[0] : "scorvane-host");
@@ -179,7 +164,7 @@ int run(int argc, char** argv) {
     Scenario scenario;
     try {
         scenario =
-            loadScenarioFile(resolve(*args.scenario, startFolder, changedFolder), *args.scenario);
+            loadScenarioFile(resolve(args.scenario, startFolder, changedFolder), args.scenario);
     } catch (const ScenarioError& error) {
         std::cerr << "scorvane-host: " << error.what() << '\n';
         return badUsageOrScenario;
@@ -193,7 +178,7 @@ int run(int argc, char** argv) {
             plugin = (fs::path(".") / plugin).string();
         }
     }
-    return playScenario(scenario, *args.scenario, plugin, std::cout, std::cerr);
+    return playScenario(scenario, args.scenario, plugin, std::cout, std::cerr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // scorvane-recorder: writes the plug-in's match files from the game's Stats API stream.
 
+#include "CommandLine.h"
 #include "Connection.h"
 #include "MatchWriting.h"
 #include "Recorder.h"
@@ -9,9 +10,6 @@
 #include "StopRequests.h"
 #include "Utf8.h"
 
-#include <CLI/CLI.hpp>
-
-#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -21,8 +19,6 @@ namespace {
 
 using namespace scorvane::recorder;
 namespace platform = scorvane::platform;
-
-constexpr int kUsageError = 2;
 
 struct Arguments {
     std::string connect = "127.0.0.1:49123";
@@ -37,13 +33,14 @@ struct Arguments {
 
 int main(int argc, char** argv) {
     const platform::Utf8Console console;
-    std::vector<std::string> args = platform::programArguments(argc, argv);
+    const std::vector<std::string> args = platform::programArguments(argc, argv);
 
     Arguments arguments;
-    CLI::App app(
-        "Writes a match file (.csv) for every match the game's Stats API shows, the same files "
-        "the Scorvane plug-in writes. Runs until Ctrl+C.",
-        "scorvane-recorder");
+    platform::CommandLine commandLine(
+        "scorvane-recorder",
+        "Writes a match file (.csv) for every match the game's Stats API shows, the same\n"
+        "files the Scorvane plug-in writes. Runs until Ctrl+C.");
+    auto& app = commandLine.app();
     app.add_option("--connect", arguments.connect, "where the game's Stats API listens")
         ->capture_default_str()
         ->type_name("HOST:PORT");
@@ -53,35 +50,28 @@ int main(int argc, char** argv) {
     app.add_flag("--structure", arguments.structure,
                  "sort files into a folder per day and per game mode");
     app.add_option("--player", arguments.player,
-                   "the player at this machine (a PrimaryId such as Steam|7656...|0, or its "
-                   "middle part); by default the player the game's camera follows")
+                   "the player at this machine (a PrimaryId such as\n"
+                   "Steam|7656...|0, or its middle part); by default the\n"
+                   "player the game's camera follows")
         ->type_name("ID");
     app.add_flag("--enable-stats-api", arguments.enableStatsApi,
-                 "switch the game's Stats API on in its setting files, at the port of --connect, "
-                 "and stop; the game must be restarted");
+                 "switch the game's Stats API on in its setting files,\n"
+                 "at the port of --connect, and stop; the game must be\n"
+                 "restarted");
     app.add_option("--game-folder", arguments.gameFolder,
                    "with --enable-stats-api: the folder the game is installed in")
         ->type_name("FOLDER");
-    std::reverse(args.begin(), args.end()); // CLI11 takes them last first
-    try {
-        app.parse(args);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        std::cerr << "scorvane-recorder: " << error.what() << "\n\n" << app.help();
-        return kUsageError;
+    if (int status = 0; !commandLine.parse(args, status)) {
+        return status;
     }
 
     std::string addressError;
     const auto game = parseAddress(arguments.connect, addressError);
     if (!game) {
-        std::cerr << "scorvane-recorder: --connect: " << addressError << "\n";
-        return kUsageError;
+        return commandLine.usageError("--connect: " + addressError);
     }
     if (arguments.gameFolder && !arguments.enableStatsApi) {
-        std::cerr << "scorvane-recorder: --game-folder goes with --enable-stats-api\n";
-        return kUsageError;
+        return commandLine.usageError("--game-folder goes with --enable-stats-api");
     }
     if (arguments.enableStatsApi) {
         const auto gameFolder = arguments.gameFolder

@@ -1,5 +1,6 @@
 // scorvane-report: one player's results from the match files the plug-in wrote.
 
+#include "CommandLine.h"
 #include "DisplayWidth.h"
 #include "DroppedFolder.h"
 #include "FolderWalk.h"
@@ -38,33 +39,22 @@ using scorvane::kFirstYear;
 using scorvane::MatchTime;
 using scorvane::parseMatchTime;
 
-constexpr int kUsageOrInput = 2;
+constexpr int kUsageOrInput = kBadUsage;
 
-const std::string kUsage =
-    std::string(
-        "usage: scorvane-report [--player NAME] [--since YYYY-MM-DD] [--json]\n"
-        "                       [--html FILE [--open]] [--sheet FILE] FOLDER\n"
-        "       scorvane-report --watch [--player NAME] [--session-start YYYYMMDDThhmmss]\n"
-        "                       [--overlay FILE] [--json] FOLDER\n"
-        "\n"
-        "Reports one player's matches from the match files (.csv) below FOLDER, flat or in\n"
-        "date and game mode folders.\n"
-        "\n"
-        "  --player NAME       the player to report; by default the name in the most files\n"
-        "  --since YYYY-MM-DD  only matches from that local date on\n"
-        "  --json              print one JSON object instead of the tables\n"
-        "  --html FILE         also write a self-contained page with the tables and rating charts\n"
-        "  --open              open that page in the default browser\n"
-        "  --sheet FILE        also write one CSV sheet with a row per match, for spreadsheets\n"
-        "\n"
-        "With --watch it follows tonight's session until Ctrl+C: one line per new match of the\n"
-        "player (with --json one JSON object per line).\n"
-        "\n"
-        "  --session-start YYYYMMDDThhmmss  the session's first moment; by default now\n"
-        "  --overlay FILE      keep a page for a stream overlay up to date\n"
-        "\n"
-        "A folder dropped on the program in Windows Explorer is reported with the page\n") +
-    kDroppedFolderPage + " written into it and opened.\n";
+const std::string kSynopsis =
+    "usage: scorvane-report [--player NAME] [--since YYYY-MM-DD] [--json]\n"
+    "                       [--html FILE [--open]] [--sheet FILE] FOLDER\n"
+    "       scorvane-report --watch [--player NAME] [--session-start YYYYMMDDThhmmss]\n"
+    "                       [--overlay FILE] [--json] FOLDER\n";
+
+const std::string kDescription =
+    "Reports one player's matches from the match files (.csv) below FOLDER, flat or in\n"
+    "date and game mode folders. With --watch it follows tonight's session until Ctrl+C:\n"
+    "one line per new match of the player (with --json one JSON object per line).";
+
+const std::string kFooter = std::string("A folder dropped on the program in Windows Explorer is "
+                                        "reported with the page\n") +
+                            kDroppedFolderPage + " written into it and opened.";
 
 struct Arguments {
     ReportOptions report;
@@ -78,107 +68,89 @@ struct Arguments {
     std::optional<std::string> overlay;
 };
 
-int usageError(const std::string& message) {
-    std::cerr << "scorvane-report: " << message << "\n\n" << kUsage;
-    return kUsageOrInput;
-}
-
 // Nothing, with the exit status set, when the program is to stop here.
 std::optional<Arguments> parseArguments(const std::vector<std::string>& args, int& status) {
+    CommandLine commandLine("scorvane-report", kDescription, kSynopsis, kFooter);
+    auto& app = commandLine.app();
     Arguments arguments;
+    std::optional<std::string> player;
+    std::optional<std::string> since;
+    std::optional<std::string> sessionStart;
     std::vector<std::string> folders;
-    bool optionsDone = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
-            folders.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsDone = true;
-            continue;
-        }
-        if (arg == "-h" || arg == "--help") {
-            std::cout << kUsage;
-            status = 0;
+    // As before CLI11: the last of an option given twice counts.
+    const auto last = CLI::MultiOptionPolicy::TakeLast;
+    app.add_option("--player", player,
+                   "the player to report; by default the name in the\nmost files")
+        ->type_name("NAME")
+        ->multi_option_policy(last);
+    app.add_option("--since", since, "only matches from that local date on")
+        ->type_name("YYYY-MM-DD")
+        ->multi_option_policy(last);
+    app.add_flag("--json", arguments.json, "print one JSON object instead of the tables");
+    app.add_option("--html", arguments.html,
+                   "also write a self-contained page with the tables and\nrating charts")
+        ->type_name("FILE")
+        ->multi_option_policy(last);
+    app.add_flag("--open", arguments.open, "open that page in the default browser");
+    app.add_option("--sheet", arguments.sheet,
+                   "also write one CSV sheet with a row per match, for\nspreadsheets")
+        ->type_name("FILE")
+        ->multi_option_policy(last);
+    const std::string watchGroup = "With --watch";
+    app.add_flag("--watch", arguments.watch, "follow tonight's session")->group(watchGroup);
+    app.add_option("--session-start", sessionStart, "the session's first moment; by default now")
+        ->type_name("YYYYMMDDThhmmss")
+        ->multi_option_policy(last)
+        ->group(watchGroup);
+    app.add_option("--overlay", arguments.overlay, "keep a page for a stream overlay up to date")
+        ->type_name("FILE")
+        ->multi_option_policy(last)
+        ->group(watchGroup);
+    app.add_option("FOLDER", folders)->group("");
+    if (!commandLine.parse(args, status)) {
+        return std::nullopt;
+    }
+    arguments.report.player = player;
+    for (const auto& [option, file] :
+         {std::pair{"--html", &arguments.html}, std::pair{"--sheet", &arguments.sheet},
+          std::pair{"--overlay", &arguments.overlay}}) {
+        if (*file && (*file)->empty()) {
+            status = commandLine.usageError(std::string(option) + " needs a file name");
             return std::nullopt;
         }
-        if (arg == "--json") {
-            arguments.json = true;
-            continue;
-        }
-        if (arg == "--watch") {
-            arguments.watch = true;
-            continue;
-        }
-        if (arg == "--open") {
-            arguments.open = true;
-            continue;
-        }
-        // Options with a value take it as the next argument or after '='.
-        std::string_view name = arg;
-        std::optional<std::string> value;
-        if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = std::string(arg.substr(eq + 1));
-        }
-        if (name != "--player" && name != "--since" && name != "--html" && name != "--sheet" &&
-            name != "--session-start" && name != "--overlay") {
-            status = usageError("unknown option " + std::string(arg));
+    }
+    if (sessionStart) {
+        arguments.sessionStart = parseMatchTime(*sessionStart);
+        if (!arguments.sessionStart) {
+            status = commandLine.usageError(
+                "--session-start takes a time as YYYYMMDDThhmmss, not " + *sessionStart);
             return std::nullopt;
         }
-        if (!value) {
-            if (i + 1 == args.size()) {
-                status = usageError(std::string(name) + " needs a value");
-                return std::nullopt;
-            }
-            value = args[++i];
-        }
-        if (name == "--player") {
-            arguments.report.player = *value;
-        } else if (name == "--html" || name == "--sheet") {
-            if (value->empty()) {
-                status = usageError(std::string(name) + " needs a file name");
-                return std::nullopt;
-            }
-            (name == "--html" ? arguments.html : arguments.sheet) = *value;
-        } else if (name == "--session-start") {
-            arguments.sessionStart = parseMatchTime(*value);
-            if (!arguments.sessionStart) {
-                status =
-                    usageError("--session-start takes a time as YYYYMMDDThhmmss, not " + *value);
-                return std::nullopt;
-            }
-        } else if (name == "--overlay") {
-            if (value->empty()) {
-                status = usageError("--overlay needs a file name");
-                return std::nullopt;
-            }
-            arguments.overlay = *value;
-        } else {
-            arguments.report.since = parseDate(*value);
-            if (!arguments.report.since) {
-                status = usageError("--since takes a date as YYYY-MM-DD of a year from " +
-                                    std::to_string(kFirstYear) + " to 9999, not " + *value);
-                return std::nullopt;
-            }
+    }
+    if (since) {
+        arguments.report.since = parseDate(*since);
+        if (!arguments.report.since) {
+            status = commandLine.usageError("--since takes a date as YYYY-MM-DD of a year from " +
+                                            std::to_string(kFirstYear) + " to 9999, not " + *since);
+            return std::nullopt;
         }
     }
     if (arguments.open && !arguments.html) {
-        status = usageError("--open needs --html FILE");
+        status = commandLine.usageError("--open needs --html FILE");
         return std::nullopt;
     }
     if (folders.size() != 1) {
-        status = usageError(folders.empty() ? "no FOLDER given" : "more than one FOLDER given");
+        status = commandLine.usageError(folders.empty() ? "no FOLDER given"
+                                                        : "more than one FOLDER given");
         return std::nullopt;
     }
     arguments.folder = folders.front();
     if (arguments.watch && (arguments.report.since || arguments.html || arguments.sheet)) {
-        status = usageError("--watch takes none of --since, --html and --sheet");
+        status = commandLine.usageError("--watch takes none of --since, --html and --sheet");
         return std::nullopt;
     }
     if (!arguments.watch && (arguments.sessionStart || arguments.overlay)) {
-        status = usageError("--session-start and --overlay go with --watch");
+        status = commandLine.usageError("--session-start and --overlay go with --watch");
         return std::nullopt;
     }
     // Nothing is written over a folder or a match file, whatever the name or the links to it,
@@ -199,14 +171,15 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, in
         const auto opened = asWindowsOpens(path);
         const std::string named = std::string(option) + " " + terminalText(*file);
         if (std::string_view(what) == "page" && isMatchFileName(opened)) {
-            status = usageError(
+            status = commandLine.usageError(
                 named + ": a page does not go in a .csv file, which may be a match file" +
                 (opened == path ? std::string()
                                 : " (Windows opens it as " + terminalText(utf8Path(opened)) + ")"));
             return std::nullopt;
         }
         if (const auto why = outputRefusal(path)) {
-            status = usageError(named + " " + *why + "; write the " + what + " to another file");
+            status = commandLine.usageError(named + " " + *why + "; write the " + what +
+                                            " to another file");
             return std::nullopt;
         }
     }
@@ -229,27 +202,22 @@ constexpr std::size_t kSummaryColumns = 80;
 
 // columns: the console's width, which the text report must fit; nothing when it may run as
 // wide as its tables.
-int report(const std::vector<std::string>& args, std::optional<std::size_t> columns) {
-    int status = 0;
-    const auto arguments = parseArguments(args, status);
-    if (!arguments) {
-        return status;
-    }
-    if (arguments->watch) {
+int report(const Arguments& arguments, std::optional<std::size_t> columns) {
+    if (arguments.watch) {
         WatchOptions options;
-        options.player = arguments->report.player;
-        options.sessionStart = arguments->sessionStart;
-        if (arguments->overlay) {
-            options.overlay = pathFromUtf8(*arguments->overlay);
+        options.player = arguments.report.player;
+        options.sessionStart = arguments.sessionStart;
+        if (arguments.overlay) {
+            options.overlay = pathFromUtf8(*arguments.overlay);
         }
-        options.json = arguments->json;
-        options.folder = pathFromUtf8(arguments->folder);
+        options.json = arguments.json;
+        options.folder = pathFromUtf8(arguments.folder);
         return runWatch(options);
     }
-    const auto folder = pathFromUtf8(arguments->folder);
+    const auto folder = pathFromUtf8(arguments.folder);
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
-        std::cerr << "scorvane-report: " << terminalText(arguments->folder)
+        std::cerr << "scorvane-report: " << terminalText(arguments.folder)
                   << (std::filesystem::exists(folder, error) ? ": not a folder"
                                                              : ": no such folder")
                   << "\n";
@@ -258,7 +226,7 @@ int report(const std::vector<std::string>& args, std::optional<std::size_t> colu
     const auto search = findMatchFiles(folder);
     for (const auto& unread : search.unreadFolders) {
         if (unread.path == folder) {
-            std::cerr << "scorvane-report: cannot read " << terminalText(arguments->folder) << ": "
+            std::cerr << "scorvane-report: cannot read " << terminalText(arguments.folder) << ": "
                       << unread.reason << "\n";
             return kUsageOrInput;
         }
@@ -268,7 +236,7 @@ int report(const std::vector<std::string>& args, std::optional<std::size_t> colu
     const auto& paths = search.matchFiles;
     if (paths.empty()) {
         std::cerr << "scorvane-report: no match files (.csv) below "
-                  << terminalText(arguments->folder) << "\n";
+                  << terminalText(arguments.folder) << "\n";
         return kUsageOrInput;
     }
 
@@ -281,28 +249,28 @@ int report(const std::vector<std::string>& args, std::optional<std::size_t> colu
         }
     }
 
-    auto report = buildReport(season, arguments->report);
+    auto report = buildReport(season, arguments.report);
     if (!report) {
         std::cerr << "scorvane-report: none of the " << paths.size() << " files below "
-                  << terminalText(arguments->folder) << " could be read as a match file\n";
+                  << terminalText(arguments.folder) << " could be read as a match file\n";
         return kUsageOrInput;
     }
 
     report->skippedFolders = search.unreadFolders.size();
-    if (arguments->report.player && report->modes.empty()) {
-        std::cerr << "scorvane-report: " << noMatchesOf(report->player, season, arguments->report)
+    if (arguments.report.player && report->modes.empty()) {
+        std::cerr << "scorvane-report: " << noMatchesOf(report->player, season, arguments.report)
                   << "\n";
         return kUsageOrInput;
     }
 
     // The report comes first: a page or sheet that cannot be written loses nothing else.
     int exitStatus = 0;
-    std::string text = arguments->json ? renderJson(*report) : renderTable(*report);
+    std::string text = arguments.json ? renderJson(*report) : renderTable(*report);
     if (const auto tableWidth = widestLine(text);
-        !arguments->json && columns && tableWidth > *columns) {
+        !arguments.json && columns && tableWidth > *columns) {
         text = renderSummary(*report, std::min(*columns, kSummaryColumns)) + "\n";
-        text += arguments->html
-                    ? "The full tables and the charts: " + terminalText(*arguments->html) + "\n"
+        text += arguments.html
+                    ? "The full tables and the charts: " + terminalText(*arguments.html) + "\n"
                     : "The full tables need " + std::to_string(tableWidth) +
                           " columns; --html FILE writes them into a page.\n";
     }
@@ -313,13 +281,13 @@ int report(const std::vector<std::string>& args, std::optional<std::size_t> colu
     }
     // The page is written byte for byte; the sheet in text mode, so that its lines end as
     // those of the match files on this system.
-    if (arguments->html) {
-        const auto page = pathFromUtf8(*arguments->html);
+    if (arguments.html) {
+        const auto page = pathFromUtf8(*arguments.html);
         if (const auto failure = writeOutputFile(page, renderHtml(*report), false)) {
-            std::cerr << "scorvane-report: cannot write the page " << terminalText(*arguments->html)
+            std::cerr << "scorvane-report: cannot write the page " << terminalText(*arguments.html)
                       << ": " << *failure << "\n";
             exitStatus = 1;
-        } else if (arguments->open) {
+        } else if (arguments.open) {
             // A browser that will not start costs the report nothing: the page is written.
             std::string why;
             switch (openInBrowser(page, why)) {
@@ -330,21 +298,21 @@ int report(const std::vector<std::string>& args, std::optional<std::size_t> colu
                 std::cerr << "scorvane-report: no program is set to open "
                           << (kind.empty() ? "files without an extension"
                                            : terminalText(kind) + " files")
-                          << "; open " << terminalText(*arguments->html) << " yourself\n";
+                          << "; open " << terminalText(*arguments.html) << " yourself\n";
                 break;
             }
             case BrowserStart::failed:
-                std::cerr << "scorvane-report: cannot open " << terminalText(*arguments->html)
+                std::cerr << "scorvane-report: cannot open " << terminalText(*arguments.html)
                           << " in a browser: " << terminalText(why) << "\n";
                 break;
             }
         }
     }
-    if (arguments->sheet) {
-        if (const auto failure = writeOutputFile(pathFromUtf8(*arguments->sheet),
+    if (arguments.sheet) {
+        if (const auto failure = writeOutputFile(pathFromUtf8(*arguments.sheet),
                                                  renderSheet(*report, folder), true)) {
             std::cerr << "scorvane-report: cannot write the sheet "
-                      << terminalText(*arguments->sheet) << ": " << *failure << "\n";
+                      << terminalText(*arguments.sheet) << ": " << *failure << "\n";
             exitStatus = 1;
         }
     }
@@ -360,9 +328,13 @@ int main(int argc, char** argv) {
             std::error_code error;
             return std::filesystem::is_directory(pathFromUtf8(arg), error);
         });
-    // A dropped folder's window shows the summary whatever its width: the page has the rest.
-    const int status =
-        report(launch.arguments, launch.droppedFolder ? kSummaryColumns : consoleColumns());
+    int status = 0;
+    if (const auto arguments = parseArguments(launch.arguments, status)) {
+        // A dropped folder's window shows the summary whatever its width: the page has the rest.
+        status = report(*arguments, launch.droppedFolder ? kSummaryColumns : consoleColumns());
+    } else if (status == 0) {
+        return status; // the help or the version: nothing anyone waits to read in a window
+    }
     if (launch.waitAtEnd) {
         waitForEnter();
     }

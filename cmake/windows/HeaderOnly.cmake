@@ -1,0 +1,15 @@
+# A header-only Debian library for the MinGW build: an imported target whose include folder
+# holds only the library's own entries of /usr/include, whose C headers would shadow MinGW's.
+function(scorvane_mingw_header_only target)
+  if(TARGET ${target})
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER ${target} folder)
+  set(root ${CMAKE_BINARY_DIR}/mingw-headers/${folder})
+  file(MAKE_DIRECTORY ${root})
+  foreach(entry ${ARGN})
+    file(CREATE_LINK /usr/include/${entry} ${root}/${entry} SYMBOLIC)
+  endforeach()
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${root})
+endfunction()
