@@ -17,11 +17,13 @@ public:
     Utf8Console& operator=(const Utf8Console&) = delete;
 
 private:
+#if defined(_WIN32) // elsewhere the console takes UTF-8 as it is
     unsigned previousCodePage_ = 0;
     std::unique_ptr<std::streambuf> outBuffer_;
     std::unique_ptr<std::streambuf> errBuffer_;
     std::streambuf* previousOut_ = nullptr;
     std::streambuf* previousErr_ = nullptr;
+#endif
 };
 
 // The width of the console standard output shows in, in columns; nothing when it goes to a
