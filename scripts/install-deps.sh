@@ -8,12 +8,12 @@ set -euo pipefail
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(native)
 
+build_packages=(cmake make g++ nlohmann-json3-dev libcli11-dev libasio-dev)
 packages=()
 for group in "${groups[@]}"; do
   case "$group" in
-    build) packages+=(cmake make g++ nlohmann-json3-dev libcli11-dev libasio-dev) ;;
-    native) packages+=(cmake make g++ nlohmann-json3-dev libcli11-dev libasio-dev libgtest-dev
-            clang-format faketime
+    build) packages+=("${build_packages[@]}") ;;
+    native) packages+=("${build_packages[@]}" libgtest-dev clang-format faketime
             libcsv-dev chromium zlib1g-dev
             clang libclang-rt-14-dev valgrind libbenchmark-dev) ;;
     windows) packages+=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
