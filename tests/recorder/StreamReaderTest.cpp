@@ -2,6 +2,7 @@
 #include "FakeGame.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -127,6 +128,44 @@ TEST(DecodeMessage, TakesOddFieldsAsMissing) {
     const auto unknown = decodeMessage(R"({"Event":"BallHit","Data":"{\"Ball\":{}}"})", error);
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->kind, EventKind::other);
+}
+
+TEST(DecodeMessage, ReadsEachFieldFromItsOwnPlace) {
+    // Data before Event; a player's nested Attacker with fields of the same names; a key sent
+    // twice (the last counts); a second Game without a Target; a long name full of escapes,
+    // which the parser hands over in parts.
+    std::string longName;
+    for (int i = 0; i < 3000; ++i) {
+        longName += "a\\\\\\\"\\u00fc";
+    }
+    std::string expectedName;
+    for (int i = 0; i < 3000; ++i) {
+        expectedName += "a\\\"\xC3\xBC";
+    }
+    const std::string payload =
+        R"({"Players":[{"Name":"Nova7","Score":1,"Attacker":{"Name":"Quill","Score":9},)"
+        R"("Score":5,"Goals":[2],"Saves":3},{"Name":")" +
+        longName +
+        R"("}],"Game":{"Target":{"Name":"Nova7"},"PlaylistId":11},"Game":{"PlaylistId":13},)"
+        R"("MatchGuid":"AB12"})";
+    for (const bool asText : {true, false}) {
+        SCOPED_TRACE(asText);
+        const std::string data = asText ? nlohmann::json(payload).dump() : payload;
+        std::string error;
+        const auto event =
+            decodeMessage(R"({"Data":)" + data + R"(,"Event":"UpdateState"})", error);
+        ASSERT_TRUE(event) << error;
+        EXPECT_EQ(event->kind, EventKind::updateState);
+        EXPECT_EQ(event->matchGuid, "AB12");
+        ASSERT_EQ(event->players.size(), 2u);
+        EXPECT_EQ(event->players[0].name, "Nova7");
+        EXPECT_EQ(event->players[0].score, 5);
+        EXPECT_EQ(event->players[0].goals, 0);
+        EXPECT_EQ(event->players[0].saves, 3);
+        EXPECT_EQ(event->players[1].name, expectedName);
+        EXPECT_EQ(event->playlistId, 13);
+        EXPECT_FALSE(event->target);
+    }
 }
 
 TEST(DecodeMessage, ReadsAnEightBitNameAsLatin1) {

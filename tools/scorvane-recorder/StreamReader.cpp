@@ -1,134 +1,384 @@
 #include "StreamReader.h"
 
-#include <nlohmann/json.hpp>
+#include <boost/json/basic_parser_impl.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <variant>
 
 namespace scorvane::recorder {
 
 namespace {
 
-using nlohmann::json;
+using ErrorCode = boost::json::error_code;
+using TextView = boost::json::string_view;
 
-// A whole number within int32; anything else (missing, text, fractions, out of range) is 0,
-// as the stream leaves out figures that are 0.
-std::int32_t integerOf(const json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end()) {
-        return 0;
+// Where the reader is in a message: the places whose fields the recorder reads, and everything
+// else, passed over.
+enum class Place {
+    skipped,
+    message,    // {"Event": ..., "Data": ...}
+    payload,    // Data
+    players,    // Data.Players
+    player,     // one of Data.Players
+    game,       // Data.Game
+    teams,      // Data.Game.Teams
+    team,       // one of Data.Game.Teams
+    target,     // Data.Game.Target
+    mainTarget, // Data.MainTarget
+};
+
+// Every field of a payload that some event needs; the event's kind picks from them.
+struct Payload {
+    std::string matchGuid;
+    std::vector<PlayerEntry> players;
+    std::vector<TeamEntry> teams;
+    std::optional<std::int32_t> playlistId;
+    PlayerReference target;
+    bool targetIsObject = false;
+    bool targetFlagSent = false; // bHasTarget was there
+    bool targetFlag = false;
+    bool replay = false;
+    std::optional<std::int32_t> winnerTeam;
+    std::string statName;
+    PlayerReference mainTarget;
+    bool mainTargetIsObject = false;
+    std::size_t mainTargetFields = 0;
+};
+
+enum class DataKind { none, object, text, other };
+
+// Marks the slot of the message's Data.
+struct DataSlot {};
+
+// Where the value after a key goes. The field is reset to its default when its key is read,
+// so a value of another type reads as missing, and of a key sent twice the last counts, as
+// a parsed object would have it.
+using Slot = std::variant<std::monostate, std::string*, std::optional<std::string>*, std::int32_t*,
+                          std::optional<std::int32_t>*, bool*, DataSlot>;
+
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// A whole number within int32, else 0, as the stream leaves out figures that are 0.
+std::int32_t wholeOrZero(double value) {
+    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double highest = std::numeric_limits<std::int32_t>::max();
+    return value == std::floor(value) && value >= lowest && value <= highest
+               ? static_cast<std::int32_t>(value)
+               : 0;
+}
+
+// A number's text in the fewest digits that read back as it.
+std::string shortestText(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return {text, end};
+}
+
+// Reads the fields the recorder needs straight from the parser's events, without building a
+// document: a state arrives 120 times a second and most of its fields are of no use here.
+// Nesting deeper than kDeepestNesting stops the parse.
+class EventReader {
+public:
+    // The parser's limits: a message is at most kLargestMessage long in any case.
+    static constexpr std::size_t max_object_size = kLargestMessage;
+    static constexpr std::size_t max_array_size = kLargestMessage;
+    static constexpr std::size_t max_key_size = kLargestMessage;
+    static constexpr std::size_t max_string_size = kLargestMessage;
+
+    explicit EventReader(Place root) : root_(root) {}
+
+    bool rootIsObject = false;
+    bool tooDeep = false;
+
+    std::optional<std::string> eventName; // when the message's Event is text
+    DataKind dataKind = DataKind::none;
+    std::string dataText; // the payload's JSON text, when Data is a string
+    Payload payload;
+
+    bool on_document_begin(ErrorCode&) { return true; }
+    bool on_document_end(ErrorCode&) { return true; }
+    bool on_object_begin(ErrorCode& error) { return open(true, error); }
+    bool on_object_end(std::size_t, ErrorCode&) { return close(); }
+    bool on_array_begin(ErrorCode& error) { return open(false, error); }
+    bool on_array_end(std::size_t, ErrorCode&) { return close(); }
+    bool on_number_part(TextView, ErrorCode&) { return true; }
+    bool on_comment_part(TextView, ErrorCode&) { return true; }
+    bool on_comment(TextView, ErrorCode&) { return true; }
+
+    // Keys and strings may arrive in parts; the last part comes with the whole.
+    bool on_key_part(TextView part, std::size_t, ErrorCode&) {
+        parts_.append(part.data(), part.size());
+        return true;
     }
-    constexpr auto lowest = std::numeric_limits<std::int32_t>::min();
-    constexpr auto highest = std::numeric_limits<std::int32_t>::max();
-    if (found->is_number_integer()) {
-        if (found->is_number_unsigned()) {
-            const auto value = found->get<std::uint64_t>();
-            return value <= static_cast<std::uint64_t>(highest) ? static_cast<std::int32_t>(value)
-                                                                : 0;
+    bool on_string_part(TextView part, std::size_t, ErrorCode&) {
+        parts_.append(part.data(), part.size());
+        return true;
+    }
+
+    bool on_key(TextView last, std::size_t, ErrorCode&) {
+        key(whole(last));
+        parts_.clear();
+        return true;
+    }
+
+    bool on_string(TextView last, std::size_t, ErrorCode&) {
+        const std::string_view value = whole(last);
+        std::visit(Overloaded{[&](std::string* text) { text->assign(value); },
+                              [&](std::optional<std::string>* text) { text->emplace(value); },
+                              [&](DataSlot) {
+                                  dataKind = DataKind::text;
+                                  dataText.assign(value);
+                              },
+                              [](auto) {}},
+                   slot_);
+        slot_ = {};
+        parts_.clear();
+        return true;
+    }
+
+    bool on_null(ErrorCode&) {
+        if (std::holds_alternative<DataSlot>(slot_)) {
+            dataKind = DataKind::none;
         }
-        const auto value = found->get<std::int64_t>();
-        return value >= lowest && value <= highest ? static_cast<std::int32_t>(value) : 0;
+        slot_ = {};
+        return true;
     }
-    if (found->is_number_float()) {
-        const double value = found->get<double>();
-        if (value == std::floor(value) && value >= lowest && value <= highest) {
-            return static_cast<std::int32_t>(value);
+
+    bool on_bool(bool value, ErrorCode&) {
+        if (bool* const* flag = std::get_if<bool*>(&slot_)) {
+            **flag = value;
+        }
+        slot_ = {};
+        return true;
+    }
+
+    bool on_int64(std::int64_t value, TextView, ErrorCode&) {
+        constexpr auto lowest = std::numeric_limits<std::int32_t>::min();
+        constexpr auto highest = std::numeric_limits<std::int32_t>::max();
+        number(value >= lowest && value <= highest ? static_cast<std::int32_t>(value) : 0,
+               value != 0, [&] { return std::to_string(value); });
+        return true;
+    }
+
+    bool on_uint64(std::uint64_t value, TextView, ErrorCode&) {
+        constexpr auto highest = std::numeric_limits<std::int32_t>::max();
+        number(value <= static_cast<std::uint64_t>(highest) ? static_cast<std::int32_t>(value) : 0,
+               value != 0, [&] { return std::to_string(value); });
+        return true;
+    }
+
+    bool on_double(double value, TextView, ErrorCode&) {
+        number(wholeOrZero(value), value != 0.0, [&] { return shortestText(value); });
+        return true;
+    }
+
+private:
+    std::string_view whole(TextView last) {
+        if (parts_.empty()) {
+            return {last.data(), last.size()};
+        }
+        parts_.append(last.data(), last.size());
+        return parts_;
+    }
+
+    template <class TextForm>
+    void number(std::int32_t whole, bool nonZero, const TextForm& textForm) {
+        std::visit(Overloaded{[&](std::string* text) { *text = textForm(); },
+                              [&](std::int32_t* integer) { *integer = whole; },
+                              [&](std::optional<std::int32_t>* integer) { *integer = whole; },
+                              [&](bool* flag) { *flag = nonZero; }, [](auto) {}},
+                   slot_);
+        slot_ = {};
+    }
+
+    template <class Field> void expect(Field* field) {
+        *field = Field{};
+        slot_ = field;
+    }
+
+    void key(std::string_view name) {
+        slot_ = {};
+        nextObject_ = Place::skipped;
+        nextArray_ = Place::skipped;
+        switch (places_.back()) {
+        case Place::message:
+            messageKey(name);
+            break;
+        case Place::payload:
+            payloadKey(name);
+            break;
+        case Place::player:
+            playerKey(name, payload.players.back());
+            break;
+        case Place::game:
+            gameKey(name);
+            break;
+        case Place::team:
+            if (name == "TeamNum") {
+                expect(&payload.teams.back().team);
+            } else if (name == "Score") {
+                expect(&payload.teams.back().score);
+            }
+            break;
+        case Place::target:
+            referenceKey(name, payload.target);
+            break;
+        case Place::mainTarget:
+            ++payload.mainTargetFields;
+            referenceKey(name, payload.mainTarget);
+            break;
+        default:
+            break;
         }
     }
-    return 0;
-}
 
-std::optional<std::int32_t> optionalIntegerOf(const json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_number()) {
-        return std::nullopt;
-    }
-    return integerOf(object, key);
-}
-
-// Text as sent; a number as its JSON text, so a shortcut compares the same either way.
-std::string textOf(const json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end()) {
-        return {};
-    }
-    if (found->is_string()) {
-        return found->get<std::string>();
-    }
-    if (found->is_number()) {
-        return found->dump();
-    }
-    return {};
-}
-
-bool flagOf(const json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end()) {
-        return false;
-    }
-    if (found->is_boolean()) {
-        return found->get<bool>();
-    }
-    return found->is_number() && found->get<double>() != 0.0;
-}
-
-const json& memberObject(const json& object, const char* key) {
-    static const json empty = json::object();
-    const auto found = object.find(key);
-    return found != object.end() && found->is_object() ? *found : empty;
-}
-
-const json& memberArray(const json& object, const char* key) {
-    static const json empty = json::array();
-    const auto found = object.find(key);
-    return found != object.end() && found->is_array() ? *found : empty;
-}
-
-PlayerReference referenceOf(const json& object) {
-    return {textOf(object, "Name"), textOf(object, "Shortcut"), integerOf(object, "TeamNum")};
-}
-
-// The camera's player: the page says bHasTarget tells; a stream without the flag but with a
-// named Target is taken at its word.
-std::optional<PlayerReference> targetOf(const json& game) {
-    const auto found = game.find("Target");
-    if (found == game.end() || !found->is_object()) {
-        return std::nullopt;
-    }
-    const bool flagged =
-        game.contains("bHasTarget") ? flagOf(game, "bHasTarget") : !textOf(*found, "Name").empty();
-    if (!flagged) {
-        return std::nullopt;
-    }
-    return referenceOf(*found);
-}
-
-void readState(const json& data, StreamEvent& event) {
-    for (const json& entry : memberArray(data, "Players")) {
-        if (!entry.is_object()) {
-            continue;
-        }
-        PlayerEntry& player = event.players.emplace_back();
-        player.name = textOf(entry, "Name");
-        player.primaryId = textOf(entry, "PrimaryId");
-        player.shortcut = textOf(entry, "Shortcut");
-        player.team = integerOf(entry, "TeamNum");
-        player.score = integerOf(entry, "Score");
-        player.goals = integerOf(entry, "Goals");
-        player.assists = integerOf(entry, "Assists");
-        player.saves = integerOf(entry, "Saves");
-        player.shots = integerOf(entry, "Shots");
-    }
-    const json& game = memberObject(data, "Game");
-    for (const json& entry : memberArray(game, "Teams")) {
-        if (entry.is_object()) {
-            event.teams.push_back({integerOf(entry, "TeamNum"), integerOf(entry, "Score")});
+    void messageKey(std::string_view name) {
+        if (name == "Event") {
+            expect(&eventName);
+        } else if (name == "Data") {
+            payload = Payload{};
+            dataText.clear();
+            dataKind = DataKind::other; // until its value says otherwise
+            slot_ = DataSlot{};
+            nextObject_ = Place::payload;
         }
     }
-    event.playlistId = optionalIntegerOf(game, "PlaylistId");
-    event.target = targetOf(game);
-    event.replay = flagOf(game, "bReplay");
-}
+
+    void payloadKey(std::string_view name) {
+        if (name == "MatchGuid") {
+            expect(&payload.matchGuid);
+        } else if (name == "Players") {
+            payload.players.clear();
+            nextArray_ = Place::players;
+        } else if (name == "Game") {
+            payload.teams.clear();
+            payload.playlistId.reset();
+            resetTarget();
+            payload.targetFlagSent = false;
+            payload.targetFlag = false;
+            payload.replay = false;
+            nextObject_ = Place::game;
+        } else if (name == "WinnerTeamNum") {
+            expect(&payload.winnerTeam);
+        } else if (name == "EventName") {
+            expect(&payload.statName);
+        } else if (name == "MainTarget") {
+            payload.mainTarget = {};
+            payload.mainTargetIsObject = false;
+            payload.mainTargetFields = 0;
+            nextObject_ = Place::mainTarget;
+        }
+    }
+
+    void playerKey(std::string_view name, PlayerEntry& player) {
+        if (name == "Name") {
+            expect(&player.name);
+        } else if (name == "PrimaryId") {
+            expect(&player.primaryId);
+        } else if (name == "Shortcut") {
+            expect(&player.shortcut);
+        } else if (name == "TeamNum") {
+            expect(&player.team);
+        } else if (name == "Score") {
+            expect(&player.score);
+        } else if (name == "Goals") {
+            expect(&player.goals);
+        } else if (name == "Assists") {
+            expect(&player.assists);
+        } else if (name == "Saves") {
+            expect(&player.saves);
+        } else if (name == "Shots") {
+            expect(&player.shots);
+        }
+    }
+
+    void gameKey(std::string_view name) {
+        if (name == "Teams") {
+            payload.teams.clear();
+            nextArray_ = Place::teams;
+        } else if (name == "PlaylistId") {
+            expect(&payload.playlistId);
+        } else if (name == "Target") {
+            resetTarget();
+            nextObject_ = Place::target;
+        } else if (name == "bHasTarget") {
+            payload.targetFlagSent = true;
+            expect(&payload.targetFlag);
+        } else if (name == "bReplay") {
+            expect(&payload.replay);
+        }
+    }
+
+    void referenceKey(std::string_view name, PlayerReference& reference) {
+        if (name == "Name") {
+            expect(&reference.name);
+        } else if (name == "Shortcut") {
+            expect(&reference.shortcut);
+        } else if (name == "TeamNum") {
+            expect(&reference.team);
+        }
+    }
+
+    void resetTarget() {
+        payload.target = {};
+        payload.targetIsObject = false;
+    }
+
+    bool open(bool object, ErrorCode& error) {
+        Place next = Place::skipped;
+        if (places_.empty()) {
+            rootIsObject = object;
+            next = object ? root_ : Place::skipped;
+        } else if (places_.back() == Place::players) {
+            if (object) {
+                payload.players.emplace_back();
+                next = Place::player;
+            }
+        } else if (places_.back() == Place::teams) {
+            if (object) {
+                payload.teams.emplace_back();
+                next = Place::team;
+            }
+        } else {
+            next = object ? nextObject_ : nextArray_;
+            if (next == Place::payload) {
+                dataKind = DataKind::object;
+            } else if (next == Place::target) {
+                payload.targetIsObject = true;
+            } else if (next == Place::mainTarget) {
+                payload.mainTargetIsObject = true;
+            }
+        }
+        slot_ = {};
+        nextObject_ = Place::skipped;
+        nextArray_ = Place::skipped;
+        if (places_.size() >= static_cast<std::size_t>(kDeepestNesting)) {
+            tooDeep = true;
+            error = boost::json::error::too_deep;
+            return false;
+        }
+        places_.push_back(next);
+        return true;
+    }
+
+    bool close() {
+        places_.pop_back();
+        slot_ = {};
+        return true;
+    }
+
+    Place root_;
+    std::vector<Place> places_;
+    Slot slot_;
+    Place nextObject_ = Place::skipped; // where an object after the last key leads
+    Place nextArray_ = Place::skipped;  // where an array after the last key leads
+    std::string parts_;                 // a key or string arriving in parts
+};
 
 EventKind kindOf(std::string_view name) {
     if (name == "UpdateState") {
@@ -209,54 +459,49 @@ std::string latin1Repaired(std::string_view text) {
     return repaired;
 }
 
-// The JSON text parsed, or nothing with the parser's reason. Nesting is bounded first.
-std::optional<json> parseBounded(std::string_view text, std::string& error) {
-    if (!nestsWithin(text, kDeepestNesting)) {
+// Reads the JSON text with a reader made for root, or says why not.
+bool readOnce(std::string_view text, Place root, std::optional<EventReader>& reader,
+              std::string& error) {
+    boost::json::parse_options options;
+    options.max_depth = static_cast<std::size_t>(kDeepestNesting) + 1; // the reader stops first
+    boost::json::basic_parser<EventReader> parser(options, root);
+    ErrorCode failure;
+    std::size_t used = parser.write_some(false, text.data(), text.size(), failure);
+    if (!failure) {
+        used = std::min(text.find_first_not_of(" \t\r\n", used), text.size());
+        if (used < text.size()) {
+            failure = boost::json::error::extra_data;
+        }
+    }
+    if (parser.handler().tooDeep) {
         error = "nested more than " + std::to_string(kDeepestNesting) + " deep";
-        return std::nullopt;
+        return false;
     }
-    json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) {
-        parsed = json::parse(latin1Repaired(text), nullptr, false);
+    if (failure) {
+        error = failure.message() +
+                (used < text.size() ? " at byte " + std::to_string(used + 1) : " at its end");
+        return false;
     }
-    if (!parsed.is_discarded()) {
-        return parsed;
+    reader.emplace(std::move(parser.handler()));
+    return true;
+}
+
+// Reads the JSON text into reader, or says why not. Text that is not UTF-8 is read again
+// with its stray bytes as Latin-1.
+bool readBounded(std::string_view text, Place root, std::optional<EventReader>& reader,
+                 std::string& error) {
+    if (readOnce(text, root, reader, error)) {
+        return true;
     }
-    try {
-        [[maybe_unused]] const json again = json::parse(text); // for the parser's reason
-    } catch (const json::exception& failure) {
-        error = failure.what();
+    std::string again;
+    if (!readOnce(latin1Repaired(text), root, reader, again)) {
+        return false;
     }
-    return std::nullopt;
+    error.clear();
+    return true;
 }
 
 } // namespace
-
-bool nestsWithin(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > limit) {
-                return false;
-            }
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
 
 void MessageSplitter::reset() {
     unfinished_.clear();
@@ -267,48 +512,56 @@ void MessageSplitter::reset() {
 }
 
 std::optional<StreamEvent> decodeMessage(std::string_view text, std::string& error) {
-    const std::optional<json> message = parseBounded(text, error);
-    if (!message) {
+    std::optional<EventReader> message;
+    if (!readBounded(text, Place::message, message, error)) {
         error = "the message does not parse: " + error;
         return std::nullopt;
     }
-    if (!message->is_object() || !message->contains("Event") || !(*message)["Event"].is_string()) {
+    if (!message->rootIsObject || !message->eventName) {
         error = "the message has no Event name";
         return std::nullopt;
     }
     StreamEvent event;
-    event.name = (*message)["Event"].get<std::string>();
+    event.name = std::move(*message->eventName);
     event.kind = kindOf(event.name);
 
     // The payload arrives as the object itself or as a string of its JSON text.
-    std::optional<json> inner;
-    const json* data = &memberObject(*message, "Data");
-    const auto found = message->find("Data");
-    if (found != message->end() && found->is_string()) {
-        inner = parseBounded(found->get_ref<const std::string&>(), error);
-        if (!inner || !inner->is_object()) {
+    Payload* payload = &message->payload;
+    std::optional<EventReader> inner;
+    if (message->dataKind == DataKind::text) {
+        const bool parsed = readBounded(message->dataText, Place::payload, inner, error);
+        if (!parsed || !inner->rootIsObject) {
             error = event.name + "'s Data " +
-                    (inner ? std::string("is not an object") : "does not parse: " + error);
+                    (parsed ? std::string("is not an object") : "does not parse: " + error);
             return std::nullopt;
         }
-        data = &*inner;
-    } else if (found != message->end() && !found->is_object() && !found->is_null()) {
+        payload = &inner->payload;
+    } else if (message->dataKind == DataKind::other) {
         error = event.name + "'s Data is neither an object nor a string";
         return std::nullopt;
     }
 
-    event.matchGuid = textOf(*data, "MatchGuid");
+    event.matchGuid = std::move(payload->matchGuid);
     switch (event.kind) {
     case EventKind::updateState:
-        readState(*data, event);
+        event.players = std::move(payload->players);
+        event.teams = std::move(payload->teams);
+        event.playlistId = payload->playlistId;
+        // The camera's player: the page says bHasTarget tells; a stream without the flag but
+        // with a named Target is taken at its word.
+        if (payload->targetIsObject &&
+            (payload->targetFlagSent ? payload->targetFlag : !payload->target.name.empty())) {
+            event.target = std::move(payload->target);
+        }
+        event.replay = payload->replay;
         break;
     case EventKind::matchEnded:
-        event.winnerTeam = optionalIntegerOf(*data, "WinnerTeamNum");
+        event.winnerTeam = payload->winnerTeam;
         break;
     case EventKind::statfeed:
-        event.statName = textOf(*data, "EventName");
-        if (const json& target = memberObject(*data, "MainTarget"); !target.empty()) {
-            event.statTarget = referenceOf(target);
+        event.statName = std::move(payload->statName);
+        if (payload->mainTargetIsObject && payload->mainTargetFields > 0) {
+            event.statTarget = std::move(payload->mainTarget);
         }
         break;
     default:

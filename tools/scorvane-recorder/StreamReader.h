@@ -16,7 +16,7 @@ namespace scorvane::recorder {
 // bounded whatever arrives.
 inline constexpr std::size_t kLargestMessage = std::size_t{1} << 20;
 
-// Objects and arrays inside one another deeper than this are refused before parsing.
+// Objects and arrays inside one another deeper than this are refused.
 inline constexpr int kDeepestNesting = 64;
 
 // Cuts bytes arriving in any pieces into whole messages: an object ends where its braces,
@@ -94,9 +94,6 @@ private:
     bool inString_ = false;
     bool escaped_ = false;
 };
-
-// Whether objects and arrays in the JSON text nest at most limit deep.
-bool nestsWithin(std::string_view text, int limit);
 
 // A player as events name one: MVP awards, the player the camera follows.
 struct PlayerReference {
