@@ -8,9 +8,11 @@ set -euo pipefail
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(native)
 
+# The libraries, all used from their headers, so the MinGW build takes the same packages.
 # Boost.JSON, which reads the recorder's stream, came with Boost 1.75; Debian 12's default
 # Boost is 1.74, so its 1.81 headers are named.
-build_packages=(cmake make g++ nlohmann-json3-dev libcli11-dev libasio-dev libboost1.81-dev)
+libraries=(nlohmann-json3-dev libcli11-dev libasio-dev libboost1.81-dev)
+build_packages=(cmake make g++ "${libraries[@]}")
 packages=()
 for group in "${groups[@]}"; do
   case "$group" in
@@ -19,8 +21,7 @@ for group in "${groups[@]}"; do
             libcsv-dev chromium zlib1g-dev
             clang libclang-rt-14-dev valgrind libbenchmark-dev) ;;
     windows) packages+=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
-                        libgtest-dev nlohmann-json3-dev libcli11-dev libasio-dev
-                        libboost1.81-dev) ;;
+                        libgtest-dev "${libraries[@]}") ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

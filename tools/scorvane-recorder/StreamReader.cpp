@@ -31,22 +31,24 @@ enum class Place {
     mainTarget, // Data.MainTarget
 };
 
+// The fields of a payload's Game, all sent again with it.
+struct GameFields {
+    std::vector<TeamEntry> teams;
+    std::optional<std::int32_t> playlistId;
+    std::optional<PlayerReference> target; // when Target is an object
+    std::optional<bool> hasTarget;         // when bHasTarget was there
+    bool replay = false;
+};
+
 // Every field of a payload that some event needs; the event's kind picks from them.
 struct Payload {
     std::string matchGuid;
     std::vector<PlayerEntry> players;
-    std::vector<TeamEntry> teams;
-    std::optional<std::int32_t> playlistId;
-    PlayerReference target;
-    bool targetIsObject = false;
-    bool targetFlagSent = false; // bHasTarget was there
-    bool targetFlag = false;
-    bool replay = false;
+    GameFields game;
     std::optional<std::int32_t> winnerTeam;
     std::string statName;
     PlayerReference mainTarget;
-    bool mainTargetIsObject = false;
-    std::size_t mainTargetFields = 0;
+    std::size_t mainTargetFields = 0; // none: MainTarget missing, empty or not an object
 };
 
 enum class DataKind { none, object, text, other };
@@ -220,13 +222,13 @@ private:
             break;
         case Place::team:
             if (name == "TeamNum") {
-                expect(&payload.teams.back().team);
+                expect(&payload.game.teams.back().team);
             } else if (name == "Score") {
-                expect(&payload.teams.back().score);
+                expect(&payload.game.teams.back().score);
             }
             break;
         case Place::target:
-            referenceKey(name, payload.target);
+            referenceKey(name, *payload.game.target);
             break;
         case Place::mainTarget:
             ++payload.mainTargetFields;
@@ -256,12 +258,7 @@ private:
             payload.players.clear();
             nextArray_ = Place::players;
         } else if (name == "Game") {
-            payload.teams.clear();
-            payload.playlistId.reset();
-            resetTarget();
-            payload.targetFlagSent = false;
-            payload.targetFlag = false;
-            payload.replay = false;
+            payload.game = {};
             nextObject_ = Place::game;
         } else if (name == "WinnerTeamNum") {
             expect(&payload.winnerTeam);
@@ -269,7 +266,6 @@ private:
             expect(&payload.statName);
         } else if (name == "MainTarget") {
             payload.mainTarget = {};
-            payload.mainTargetIsObject = false;
             payload.mainTargetFields = 0;
             nextObject_ = Place::mainTarget;
         }
@@ -299,18 +295,17 @@ private:
 
     void gameKey(std::string_view name) {
         if (name == "Teams") {
-            payload.teams.clear();
+            payload.game.teams.clear();
             nextArray_ = Place::teams;
         } else if (name == "PlaylistId") {
-            expect(&payload.playlistId);
+            expect(&payload.game.playlistId);
         } else if (name == "Target") {
-            resetTarget();
+            payload.game.target.reset();
             nextObject_ = Place::target;
         } else if (name == "bHasTarget") {
-            payload.targetFlagSent = true;
-            expect(&payload.targetFlag);
+            expect(&payload.game.hasTarget.emplace());
         } else if (name == "bReplay") {
-            expect(&payload.replay);
+            expect(&payload.game.replay);
         }
     }
 
@@ -322,11 +317,6 @@ private:
         } else if (name == "TeamNum") {
             expect(&reference.team);
         }
-    }
-
-    void resetTarget() {
-        payload.target = {};
-        payload.targetIsObject = false;
     }
 
     bool open(bool object, ErrorCode& error) {
@@ -341,7 +331,7 @@ private:
             }
         } else if (places_.back() == Place::teams) {
             if (object) {
-                payload.teams.emplace_back();
+                payload.game.teams.emplace_back();
                 next = Place::team;
             }
         } else {
@@ -349,9 +339,7 @@ private:
             if (next == Place::payload) {
                 dataKind = DataKind::object;
             } else if (next == Place::target) {
-                payload.targetIsObject = true;
-            } else if (next == Place::mainTarget) {
-                payload.mainTargetIsObject = true;
+                payload.game.target.emplace();
             }
         }
         slot_ = {};
@@ -543,24 +531,25 @@ std::optional<StreamEvent> decodeMessage(std::string_view text, std::string& err
 
     event.matchGuid = std::move(payload->matchGuid);
     switch (event.kind) {
-    case EventKind::updateState:
+    case EventKind::updateState: {
+        GameFields& game = payload->game;
         event.players = std::move(payload->players);
-        event.teams = std::move(payload->teams);
-        event.playlistId = payload->playlistId;
+        event.teams = std::move(game.teams);
+        event.playlistId = game.playlistId;
         // The camera's player: the page says bHasTarget tells; a stream without the flag but
         // with a named Target is taken at its word.
-        if (payload->targetIsObject &&
-            (payload->targetFlagSent ? payload->targetFlag : !payload->target.name.empty())) {
-            event.target = std::move(payload->target);
+        if (game.target && game.hasTarget.value_or(!game.target->name.empty())) {
+            event.target = std::move(game.target);
         }
-        event.replay = payload->replay;
+        event.replay = game.replay;
         break;
+    }
     case EventKind::matchEnded:
         event.winnerTeam = payload->winnerTeam;
         break;
     case EventKind::statfeed:
         event.statName = std::move(payload->statName);
-        if (payload->mainTargetIsObject && payload->mainTargetFields > 0) {
+        if (payload->mainTargetFields > 0) {
             event.statTarget = std::move(payload->mainTarget);
         }
         break;
