@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Linux build, then the same under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz runs, a plain Release build as users make it, then the
-# Windows build (MinGW-w64) with its tests under Wine.
+# Windows build (MinGW-w64) with its tests under Wine. Prints the time of each step at the end.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,36 +9,48 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh native
 jobs=$(nproc)
 
+# ccache, when installed, keeps its cache outside the checkout (in ~/.cache/ccache unless
+# CCACHE_DIR says otherwise); paths below the checkout are hashed relative to it, so another
+# clone of the project hits the same cache.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+
+timings=()
+step() {
+  local name=$1
+  shift
+  echo "== $name"
+  local begun=$SECONDS
+  "$@"
+  timings+=("$(printf '%6d s  %s' $((SECONDS - begun)) "$name")")
+}
+trap 'echo "== time per step"; printf "%s\n" "${timings[@]}"' EXIT
+
+configure() { cmake --preset "$1" >/dev/null; }
+
 for preset in default asan; do
-  echo "== $preset build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "== $preset tests"
-  ctest --preset "$preset" -j "$jobs"
+  step "$preset configure" configure "$preset"
+  step "$preset build" cmake --build --preset "$preset" -j "$jobs"
+  step "$preset tests" ctest --preset "$preset" -j "$jobs"
 done
 
 # The fuzz targets (clang, libFuzzer, ASan + UBSan), the match end, the report's CSV reader
 # against libcsv and the recorder's stream: a bounded run of each from its seeds.
-echo "== fuzz build"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-echo "== fuzz runs (about three minutes)"
-ctest --preset fuzz
+step "fuzz configure" configure fuzz
+step "fuzz build" cmake --build --preset fuzz -j "$jobs"
+step "fuzz runs (about three minutes)" ctest --preset fuzz
 
 # The build users type, without presets: warnings are shown, not errors. The programs only;
 # the tests above have run on the same sources.
-echo "== plain Release build (no presets)"
-cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release -DSCORVANE_TESTS=OFF \
-      -DSCORVANE_BENCH=OFF >/dev/null
-cmake --build build/plain -j "$jobs"
+plain_build() {
+  cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release -DSCORVANE_TESTS=OFF \
+        -DSCORVANE_BENCH=OFF >/dev/null
+  cmake --build build/plain -j "$jobs"
+}
+step "plain Release build (no presets)" plain_build
 
-start=$SECONDS
-scripts/install-deps.sh windows
-echo "== windows build"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-echo "== windows tests (under Wine)"
-ctest --preset windows -j "$jobs"
-echo "== windows package"
-(cd build/windows && cpack)
-echo "== windows build and tests took $((SECONDS - start)) s"
+step "windows packages" scripts/install-deps.sh windows
+step "windows configure" configure windows
+step "windows build" cmake --build --preset windows -j "$jobs"
+step "windows tests (under Wine)" ctest --preset windows -j "$jobs"
+step "windows package" bash -c 'cd build/windows && cpack'
