@@ -19,6 +19,10 @@ inline constexpr std::size_t kLargestMessage = std::size_t{1} << 20;
 // Objects and arrays inside one another deeper than this are refused.
 inline constexpr int kDeepestNesting = 64;
 
+// No figure of a match (a score, goals, a team's score, a playlist) is larger than this; one
+// that is not a whole number from 0 to it reads as missing.
+inline constexpr std::int32_t kLargestFigure = 1'000'000;
+
 // Cuts bytes arriving in any pieces into whole messages: an object ends where its braces,
 // counted outside strings and past escapes, balance. Bytes outside a message that do not open
 // one are passed over. A UTF-8 character cut in two needs no care: no byte of one is a brace,
@@ -118,6 +122,9 @@ struct PlayerEntry {
 struct TeamEntry {
     std::int32_t team = 0;
     std::int32_t score = 0;
+    // Score was sent but is no figure: the team's last good score stands.
+    bool scoreMissing = false;
+    std::string name; // as Game.Winner names the winning team
 };
 
 enum class EventKind {
@@ -142,6 +149,10 @@ struct StreamEvent {
     std::optional<std::int32_t> playlistId;
     std::optional<PlayerReference> target;
     bool replay = false; // a goal replay is playing
+    // Game.bHasWinner and Game.Winner (a Teams[].Name): the match is over even when its
+    // MatchEnded never arrives.
+    bool hasWinner = false;
+    std::string winnerName;
 
     // matchEnded: nothing when the stream named no winner
     std::optional<std::int32_t> winnerTeam;
@@ -149,6 +160,10 @@ struct StreamEvent {
     // statfeed
     std::string statName;
     std::optional<PlayerReference> statTarget;
+
+    // Figures sent that are not whole numbers from 0 to kLargestFigure, which read as missing
+    // (0, or a team's last good score): each says which, whose and what came, for a note.
+    std::vector<std::string> oddFigures;
 };
 
 // One message read into an event, or nothing with why not.
