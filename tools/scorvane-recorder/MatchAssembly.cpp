@@ -303,6 +303,7 @@ EndedMatch MatchAssembly::settle() const {
     const bool hasWinner = winner >= 0;
 
     EndedMatch ended;
+    ended.matchGuid = match_.guid;
     ended.endedAt = match_.endedAt.wall;
     ended.rows.reserve(order.size());
     for (const Player* player : order) {

@@ -30,6 +30,7 @@ inline constexpr std::size_t kMostPlayers = 64;
 
 // A match that has ended and whose figures have settled: all its file needs.
 struct EndedMatch {
+    std::string matchGuid;   // empty when the stream sent none
     std::time_t endedAt = 0; // the wall clock when the end arrived
     std::string gameMode;
     std::vector<MatchRow> rows; // in file order
