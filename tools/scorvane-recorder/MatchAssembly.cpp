@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -22,6 +23,70 @@ std::string_view middlePart(std::string_view primaryId) {
 bool isBot(std::string_view primaryId) {
     const std::string_view id = middlePart(primaryId);
     return id.empty() || id == "0";
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
+}
+
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+// The stream leaves out a Shortcut of 0, so a missing one is 0.
+std::string_view shortcutOf(const std::string& shortcut) {
+    return shortcut.empty() ? std::string_view("0") : std::string_view(shortcut);
+}
+
+// What tells each player of a state apart across states: the PrimaryId, and for bots, who
+// share one, the team, name and shortcut, with the bot's place among the bots that have the
+// same three. A bot's place alone would change hands when the game reorders its list.
+std::vector<std::string> keysOf(const std::vector<PlayerEntry>& players) {
+    std::vector<std::string> keys;
+    keys.reserve(players.size());
+    std::map<std::string, std::size_t> botsSoFar;
+    for (const PlayerEntry& entry : players) {
+        if (!isBot(entry.primaryId)) {
+            keys.push_back(entry.primaryId);
+            continue;
+        }
+        const std::string_view shortcut = shortcutOf(entry.shortcut);
+        std::string key = std::to_string(entry.team) + '|' + std::to_string(shortcut.size()) + '|' +
+                          std::string(shortcut) + entry.name;
+        const std::size_t place = botsSoFar[key]++;
+        keys.push_back(std::to_string(place) + '|' + key);
+    }
+    return keys;
+}
+
+// Where the plug-in puts a player: its host knows Steam ids only, ordered as decimal text;
+// everyone else has id 0 there and comes first, in the game's order.
+std::string_view rowOrderText(std::string_view primaryId) {
+    if (isBot(primaryId) || primaryId.substr(0, primaryId.find('|')) != "Steam") {
+        return "0";
+    }
+    return middlePart(primaryId);
+}
+
+bool fewerFigures(const PlayerEntry& now, const PlayerEntry& before) {
+    return now.score < before.score || now.goals < before.goals || now.assists < before.assists ||
+           now.saves < before.saves || now.shots < before.shots;
+}
+
+TeamEntry* teamOf(std::vector<TeamEntry>& teams, std::int32_t team) {
+    const auto found = std::find_if(teams.begin(), teams.end(),
+                                    [&](const TeamEntry& entry) { return entry.team == team; });
+    return found != teams.end() ? &*found : nullptr;
 }
 
 std::int32_t scoreOf(const std::vector<TeamEntry>& teams, std::int32_t team) {
@@ -86,35 +151,27 @@ std::optional<std::string> playlistName(std::int32_t playlistId) {
     }
 }
 
-MatchAssembly::MatchAssembly(std::string player) : player_(std::move(player)) {}
+MatchAssembly::MatchAssembly(std::string player)
+    : player_(trimmed(player)), playerId_(lowerCase(middlePart(player_))) {}
 
 Assembled MatchAssembly::take(const StreamEvent& event, const Moment& now) {
     Assembled out;
+    const std::string& guid = event.matchGuid;
     if (phase_ == Phase::replay) {
         if (event.kind == EventKind::matchDestroyed) {
             phase_ = Phase::idle;
+        } else if (event.kind == EventKind::matchBegun && !guid.empty() && !replayGuid_.empty() &&
+                   guid != replayGuid_) {
+            // A match of its own: the replay was left without a word.
+            begin(guid);
+        } else if (replayGuid_.empty()) {
+            replayGuid_ = guid;
         }
         return out;
     }
-    const std::string& guid = event.matchGuid;
     switch (event.kind) {
-    case EventKind::updateState: {
-        const bool otherMatch = !guid.empty() && guid != match_.guid;
-        if (phase_ == Phase::playing && otherMatch && !match_.guid.empty()) {
-            close(out, Phase::idle);
-        }
-        if (phase_ == Phase::finished && otherMatch && guid != lastWrittenGuid_) {
-            phase_ = Phase::idle;
-        }
-        if (phase_ == Phase::idle && !(!guid.empty() && guid == lastWrittenGuid_)) {
-            begin(guid, out);
-        }
-        // A goal replay plays back figures already counted.
-        if (phase_ == Phase::playing && !event.replay) {
-            update(event, out);
-        }
-        break;
-    }
+    case EventKind::updateState:
+        return takeState(event, now);
     case EventKind::matchBegun:
         // MatchCreated and MatchInitialized both open the same match.
         if (phase_ == Phase::playing && !match_.ended &&
@@ -127,14 +184,20 @@ Assembled MatchAssembly::take(const StreamEvent& event, const Moment& now) {
         if (phase_ == Phase::playing) {
             close(out, Phase::idle);
         }
-        begin(guid, out);
+        begin(guid);
         break;
     case EventKind::matchEnded:
-        // Only the first end counts; nothing is known of a match the stream never showed.
+        // Only the first end counts; nothing is known of a match the stream never showed. An end
+        // read from a state names its winner by a team's name: the event's number is surer.
         if (phase_ == Phase::playing && !match_.ended) {
             match_.ended = true;
             match_.winner = event.winnerTeam;
             match_.endedAt = now;
+        } else if (phase_ == Phase::playing && match_.endedByState) {
+            match_.endedByState = false;
+            if (event.winnerTeam) {
+                match_.winner = event.winnerTeam;
+            }
         }
         break;
     case EventKind::podiumStart:
@@ -153,6 +216,7 @@ Assembled MatchAssembly::take(const StreamEvent& event, const Moment& now) {
             close(out, Phase::replay);
         }
         phase_ = Phase::replay;
+        replayGuid_ = guid;
         break;
     case EventKind::statfeed:
         if (phase_ == Phase::playing && event.statName == "MVP" && event.statTarget) {
@@ -161,6 +225,64 @@ Assembled MatchAssembly::take(const StreamEvent& event, const Moment& now) {
         break;
     case EventKind::other:
         break;
+    }
+    return out;
+}
+
+Assembled MatchAssembly::takeState(const StreamEvent& event, const Moment& now) {
+    Assembled out;
+    const std::string& guid = event.matchGuid;
+    // After its end a state may only add to a match, as a late overtime goal does; one that
+    // shows less (figures from zero in a lobby that keeps its MatchGuid) is the next match. A
+    // figure that reads as missing shows less without meaning it.
+    const auto showsLess = [&](const std::vector<Player>& players,
+                               const std::vector<TeamEntry>& teams) {
+        if (event.players.empty()) {
+            return false;
+        }
+        const std::vector<std::string> keys = keysOf(event.players);
+        for (std::size_t i = 0; i < event.players.size(); ++i) {
+            const bool bot = isBot(event.players[i].primaryId);
+            for (const Player& known : players) {
+                if (known.bot == bot && known.key == keys[i] &&
+                    fewerFigures(event.players[i], known.latest)) {
+                    return true;
+                }
+            }
+        }
+        for (const TeamEntry& team : event.teams) {
+            for (const TeamEntry& known : teams) {
+                if (!team.scoreMissing && known.team == team.team && team.score < known.score) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+
+    if (phase_ == Phase::playing) {
+        if (!guid.empty() && !match_.guid.empty() && guid != match_.guid) {
+            close(out, Phase::idle);
+        } else if (match_.ended && !event.replay && showsLess(match_.players, match_.teamScores)) {
+            if (!event.oddFigures.empty()) {
+                return out;
+            }
+            close(out, Phase::idle);
+            begin(guid);
+        }
+    }
+    if (phase_ == Phase::idle || phase_ == Phase::finished) {
+        // Late states of the match just written come until the next one begins.
+        const bool mayBeLate =
+            lastEnded_ && (guid.empty() ? phase_ == Phase::finished : guid == lastEnded_->guid);
+        if (!mayBeLate || (!event.replay && event.oddFigures.empty() &&
+                           showsLess(lastEnded_->players, lastEnded_->teamScores))) {
+            begin(guid);
+        }
+    }
+    // A goal replay plays back figures already counted.
+    if (phase_ == Phase::playing && !event.replay) {
+        update(event, now, out);
     }
     return out;
 }
@@ -201,7 +323,7 @@ Assembled MatchAssembly::finish() {
     return out;
 }
 
-void MatchAssembly::begin(std::string guid, Assembled&) {
+void MatchAssembly::begin(std::string guid) {
     match_ = Match{};
     match_.guid = std::move(guid);
     saidTooManyPlayers_ = false;
@@ -214,32 +336,46 @@ void MatchAssembly::close(Assembled& out, Phase next) {
     } else if (!match_.hasFigures) {
         out.notes.emplace_back("match ended before any of its figures arrived: not recorded");
     } else {
+        if (match_.oddFigures > 0) {
+            std::string note = "figures that are not whole numbers from 0 to " +
+                               std::to_string(kLargestFigure) +
+                               " read as missing: " + match_.firstOddFigure;
+            if (match_.oddFigures > 1) {
+                note += ", and " + std::to_string(match_.oddFigures - 1) + " more";
+            }
+            out.notes.push_back(std::move(note));
+        }
+        if (!playerId_.empty() && !playerTeam()) {
+            out.notes.push_back("--player " + player_ +
+                                " is none of this match's players: its side is taken from " +
+                                (match_.targetTeam ? "the camera" : "team 0"));
+        }
         out.settled.push_back(settle());
     }
     if (match_.ended) {
-        lastWrittenGuid_ = match_.guid;
+        lastEnded_ =
+            EndedFigures{match_.guid, std::move(match_.players), std::move(match_.teamScores)};
     }
     match_ = Match{};
     phase_ = next;
 }
 
-void MatchAssembly::update(const StreamEvent& event, Assembled& out) {
+void MatchAssembly::update(const StreamEvent& event, const Moment& now, Assembled& out) {
     if (match_.guid.empty()) {
         match_.guid = event.matchGuid;
     }
+    const std::vector<std::string> keys = keysOf(event.players);
     std::size_t teamSizes[2] = {0, 0};
-    for (const PlayerEntry& entry : event.players) {
+    for (std::size_t i = 0; i < event.players.size(); ++i) {
+        const PlayerEntry& entry = event.players[i];
         const bool bot = isBot(entry.primaryId);
-        // Bots share one id; each is told apart by its shortcut (or, lacking one, its name).
-        const std::string& key =
-            !bot ? entry.primaryId : (!entry.shortcut.empty() ? entry.shortcut : entry.name);
         const auto known =
             std::find_if(match_.players.begin(), match_.players.end(),
-                         [&](const Player& p) { return p.bot == bot && p.key == key; });
+                         [&](const Player& p) { return p.bot == bot && p.key == keys[i]; });
         if (known != match_.players.end()) {
             known->latest = entry;
         } else if (match_.players.size() < kMostPlayers) {
-            match_.players.push_back({entry, bot, key});
+            match_.players.push_back({entry, bot, keys[i]});
         } else if (!saidTooManyPlayers_) {
             out.notes.push_back("more than " + std::to_string(kMostPlayers) +
                                 " players in one match: the rest are left out");
@@ -252,12 +388,25 @@ void MatchAssembly::update(const StreamEvent& event, Assembled& out) {
     }
     match_.largestTeam = std::max({match_.largestTeam, teamSizes[0], teamSizes[1]});
     for (const TeamEntry& team : event.teams) {
-        const auto known = std::find_if(match_.teamScores.begin(), match_.teamScores.end(),
-                                        [&](const TeamEntry& t) { return t.team == team.team; });
-        if (known != match_.teamScores.end()) {
+        TeamEntry* known = teamOf(match_.teamScores, team.team);
+        if (!known && match_.teamScores.size() < kMostPlayers) {
+            known = &match_.teamScores.emplace_back();
+            known->team = team.team;
+        }
+        if (!known) {
+            continue;
+        }
+        // A state without players is the lobby between matches, not a score of 0-0.
+        if (!team.scoreMissing && !event.players.empty()) {
             known->score = team.score;
-        } else if (match_.teamScores.size() < kMostPlayers) {
-            match_.teamScores.push_back(team);
+        }
+        if (!team.name.empty()) {
+            known->name = team.name;
+        }
+    }
+    for (const std::string& odd : event.oddFigures) {
+        if (match_.oddFigures++ == 0) {
+            match_.firstOddFigure = odd;
         }
     }
     if (event.playlistId) {
@@ -266,37 +415,49 @@ void MatchAssembly::update(const StreamEvent& event, Assembled& out) {
     if (event.target) {
         match_.targetTeam = event.target->team;
     }
+    if (event.hasWinner && !match_.ended) {
+        endByState(event, now);
+    }
 }
 
-std::int32_t MatchAssembly::ownTeam(const std::vector<const Player*>& order) const {
-    if (!player_.empty()) {
-        for (const Player* player : order) {
-            const std::string& id = player->latest.primaryId;
-            if (!player->bot && (id == player_ || middlePart(id) == player_)) {
-                return player->latest.team;
+void MatchAssembly::endByState(const StreamEvent& event, const Moment& now) {
+    match_.ended = true;
+    match_.endedByState = true;
+    match_.endedAt = now;
+    match_.winner.reset();
+    if (event.winnerName.empty()) {
+        return;
+    }
+    for (const TeamEntry& team : match_.teamScores) {
+        if (team.name == event.winnerName) {
+            match_.winner = team.team;
+            return;
+        }
+    }
+}
+
+std::optional<std::int32_t> MatchAssembly::playerTeam() const {
+    if (!playerId_.empty()) {
+        for (const Player& player : match_.players) {
+            if (!player.bot &&
+                lowerCase(trimmed(middlePart(player.latest.primaryId))) == playerId_) {
+                return player.latest.team;
             }
         }
     }
-    return match_.targetTeam.value_or(0);
+    return std::nullopt;
 }
 
 EndedMatch MatchAssembly::settle() const {
-    // Bots first, as they appeared; then everyone else by PrimaryId as text.
     std::vector<const Player*> order;
     order.reserve(match_.players.size());
     for (const Player& player : match_.players) {
-        if (player.bot) {
-            order.push_back(&player);
-        }
+        order.push_back(&player);
     }
-    const auto firstPerson = static_cast<std::ptrdiff_t>(order.size());
-    for (const Player& player : match_.players) {
-        if (!player.bot) {
-            order.push_back(&player);
-        }
-    }
-    std::stable_sort(order.begin() + firstPerson, order.end(),
-                     [](const Player* a, const Player* b) { return a->key < b->key; });
+    // As the plug-in orders its rows, so that both write the same file for the same match.
+    std::stable_sort(order.begin(), order.end(), [](const Player* a, const Player* b) {
+        return rowOrderText(a->latest.primaryId) < rowOrderText(b->latest.primaryId);
+    });
 
     // -1 names no winner: no contest.
     const std::int32_t winner = match_.winner.value_or(-1);
@@ -322,22 +483,27 @@ EndedMatch MatchAssembly::settle() const {
         row.win = hasWinner && entry.team == winner;
     }
 
-    // The game's own MVP when it named one we know; else the best score of the winners, the
+    // The game's own MVP when it named one we know (of two by that name and team without a
+    // shortcut to tell them apart, the better score); else the best score of the winners. The
     // earlier row on a tie.
+    const auto better = [&](std::optional<std::size_t> best, std::size_t i) {
+        return !best || ended.rows[i].record.score > ended.rows[*best].record.score;
+    };
     std::optional<std::size_t> mvp;
     if (const auto& named = match_.namedMvp) {
-        for (std::size_t i = 0; i < order.size() && !mvp; ++i) {
+        for (std::size_t i = 0; i < order.size(); ++i) {
             const PlayerEntry& entry = order[i]->latest;
             if (entry.name == named->name && entry.team == named->team &&
-                (named->shortcut.empty() || entry.shortcut == named->shortcut)) {
+                (named->shortcut.empty() ||
+                 shortcutOf(entry.shortcut) == shortcutOf(named->shortcut)) &&
+                better(mvp, i)) {
                 mvp = i;
             }
         }
     }
     if (!mvp && hasWinner) {
         for (std::size_t i = 0; i < ended.rows.size(); ++i) {
-            if (ended.rows[i].win &&
-                (!mvp || ended.rows[i].record.score > ended.rows[*mvp].record.score)) {
+            if (ended.rows[i].win && better(mvp, i)) {
                 mvp = i;
             }
         }
@@ -354,7 +520,7 @@ EndedMatch MatchAssembly::settle() const {
         ended.gameMode = size + "v" + size;
     }
 
-    const std::int32_t own = ownTeam(order);
+    const std::int32_t own = playerTeam().value_or(match_.targetTeam.value_or(0));
     ended.ownScore = scoreOf(match_.teamScores, own);
     ended.otherScore = scoreOf(match_.teamScores, own != 0 ? 0 : 1);
     return ended;

@@ -51,8 +51,8 @@ std::optional<std::string> playlistName(std::int32_t playlistId);
 // when they have settled. Pure: the time of each event is handed in.
 class MatchAssembly {
 public:
-    // player: the player at this machine, a whole PrimaryId or its middle part; empty to go by
-    // the camera's target.
+    // player: the player at this machine, a whole PrimaryId or its middle part, in any case and
+    // with spaces around; empty to go by the camera's target.
     explicit MatchAssembly(std::string player = {});
 
     Assembled take(const StreamEvent& event, const Moment& now);
@@ -73,7 +73,7 @@ private:
     struct Player {
         PlayerEntry latest;
         bool bot = false;
-        std::string key; // PrimaryId, or a bot's shortcut
+        std::string key; // PrimaryId, or what tells a bot apart (see botKeys)
     };
 
     struct Match {
@@ -86,8 +86,20 @@ private:
         std::optional<PlayerReference> namedMvp;
         bool hasFigures = false;
         bool ended = false;
+        // Ended by a state naming its winner: a MatchEnded after it still names the winner.
+        bool endedByState = false;
         std::optional<std::int32_t> winner;
         Moment endedAt;
+        std::size_t oddFigures = 0; // figures that read as missing
+        std::string firstOddFigure;
+    };
+
+    // What a match that has ended showed last: later states of its MatchGuid that show less
+    // belong to the next match, the others are late news of it.
+    struct EndedFigures {
+        std::string guid;
+        std::vector<Player> players;
+        std::vector<TeamEntry> teamScores;
     };
 
     enum class Phase {
@@ -97,17 +109,22 @@ private:
         replay,   // a saved replay is being watched
     };
 
-    void begin(std::string guid, Assembled& out);
+    Assembled takeState(const StreamEvent& event, const Moment& now);
+    void begin(std::string guid);
     // Closes the current match: settled when it has ended, else dropped with a note.
     void close(Assembled& out, Phase next);
-    void update(const StreamEvent& event, Assembled& out);
+    void update(const StreamEvent& event, const Moment& now, Assembled& out);
+    void endByState(const StreamEvent& event, const Moment& now);
     EndedMatch settle() const;
-    std::int32_t ownTeam(const std::vector<const Player*>& order) const;
+    // The team of the player --player names; nothing when none is in the match.
+    std::optional<std::int32_t> playerTeam() const;
 
-    std::string player_;
+    std::string player_;   // as typed, without the spaces around it
+    std::string playerId_; // as compared: the id's middle part, in lower case
     Phase phase_ = Phase::idle;
     Match match_;
-    std::string lastWrittenGuid_;
+    std::optional<EndedFigures> lastEnded_;
+    std::string replayGuid_; // the MatchGuid of the saved replay being watched, once seen
     bool saidTooManyPlayers_ = false;
 };
 
