@@ -415,7 +415,24 @@ TEST(RecorderProgram, StopWritesWhatHasEndedAndNamesWhatIsNot) {
 
 // The same match written by the plug-in and by the recorder: the same name and bytes, but for
 // the time stamp. A bot, a name to guard, a rating the stream does not have.
-class BothWays : public PluginFixture {};
+class BothWays : public PluginFixture {
+protected:
+    // The text with each row's MMR, its last cell, made `rating`; the line ends kept.
+    static std::string withRating(const std::string& text, const std::string& rating) {
+        std::string result;
+        std::size_t at = text.find('\n') + 1; // the header stays
+        result = text.substr(0, at);
+        while (at < text.size()) {
+            const std::size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end - at);
+            const std::size_t cell = line.rfind(',') + 1;
+            const std::size_t cellEnd = line.back() == '\r' ? line.size() - 1 : line.size();
+            result += line.substr(0, cell) + rating + line.substr(cellEnd) + "\n";
+            at = end + 1;
+        }
+        return result;
+    }
+};
 
 TEST_F(BothWays, TheRecorderWritesThePlugInsFile) {
     const float noRating = std::numeric_limits<float>::quiet_NaN();
@@ -454,6 +471,65 @@ TEST_F(BothWays, TheRecorderWritesThePlugInsFile) {
     ASSERT_FALSE(stamp.empty()) << recorderFile;
     EXPECT_EQ(replaceAll(pluginFiles[0], stampOf(pluginFiles[0]), stamp), recorderFile);
     EXPECT_EQ(replaceAll(pluginBytes, stampOf(pluginFiles[0]), stamp), recorderBytes);
+}
+
+// Epic and Steam players, the player at this machine on team 1, a folder per day and mode,
+// and ratings, which only the plug-in has: the same rows in the same order, the MMR column
+// `nan` in the recorder's file.
+TEST_F(BothWays, TheRecorderWritesThePlugInsFileForEpicPlayersInFolders) {
+    const float noRating = std::numeric_limits<float>::quiet_NaN();
+    sim::Match match;
+    match.playlist = sim::Playlist{"Standard", 1};
+    match.teamScores = {3, 2};
+    match.winningTeam = 0;
+    match.localPlayer = 0;
+    // The host has no id for an Epic player, as for a bot.
+    match.players = {
+        {0, "Quill", 1, 210, 1, 0, 2, 4, 0, 0, 1012.5f},
+        {0, "Armstrong", 1, 90, 0, 0, 1, 1, 0, 0, noRating},
+        {76561198000000001ULL, "Nova7", 0, 452, 2, 1, 3, 5, 0, 1, 912.457f},
+        {0, "Wren", 0, 120, 0, 1, 0, 2, 0, 0, 1012.5f},
+        {76561198000000002ULL, "kestrel.", 0, 300, 1, 1, 0, 2, 0, 0, 1500.0f},
+        {76561198000000009ULL, "=Zen, jr", 1, 150, 1, 0, 1, 1, 0, 0, 873.0f},
+    };
+    load();
+    host.setSetting("scorvane_save_structure", "1");
+    endMatch(match);
+    const auto pluginFiles = csvFiles();
+    ASSERT_EQ(pluginFiles.size(), 1u);
+    const std::string pluginBytes = readFile(dir.path() / pluginFiles[0]);
+    EXPECT_NE(pluginBytes.find(",912.457"), std::string::npos) << pluginBytes;
+
+    RecorderRun run({{"--structure"}});
+    const std::vector<StreamPlayer> players = {
+        quill,   {"Armstrong", "Unknown|0|0", 1, 90, 0, 0, 1, 1, 5},
+        nova,    {"Wren", "Epic|0000aaaa0000aaaa0000aaaa0000aaaa|0", 0, 120, 0, 1, 0, 2, 6},
+        kestrel, {"=Zen, jr", zen.primaryId, 1, 150, 1, 0, 1, 1, 4},
+    };
+    const json cameraOnQuill = {
+        {"PlaylistId", 13}, {"bHasTarget", true}, {"Target", {{"Name", "Quill"}, {"TeamNum", 1}}}};
+    run.serve(streamBytes({lobbyState("C3", players, 3, 2, cameraOnQuill), matchEnded("C3", 0),
+                           guidEvent("PodiumStart", "C3")}),
+              Cut::random);
+    EXPECT_EQ(run.stop(), kInterrupted);
+    std::vector<std::string> recorderFiles;
+    for (const std::string& entry : listTree(fromUtf8(run.saveFolder()))) {
+        if (entry.back() != '/') {
+            recorderFiles.push_back(entry);
+        }
+    }
+    ASSERT_EQ(recorderFiles.size(), 1u);
+    const std::string recorderBytes = readFile(fromUtf8(run.saveFolder() + recorderFiles[0]));
+
+    const std::string stamp = stampOf(recorderFiles[0]);
+    const std::string pluginStamp = stampOf(pluginFiles[0]);
+    ASSERT_FALSE(stamp.empty()) << recorderFiles[0];
+    EXPECT_EQ(recorderFiles[0],
+              dateOf(stamp) + "/Standard_Ranked/" + stamp + "_Standard_Ranked_LOSS_2-3.csv");
+    EXPECT_EQ(replaceAll(replaceAll(pluginFiles[0], pluginStamp, stamp), dateOf(pluginStamp),
+                         dateOf(stamp)),
+              recorderFiles[0]);
+    EXPECT_EQ(replaceAll(withRating(pluginBytes, "nan"), pluginStamp, stamp), recorderBytes);
 }
 
 // On Windows neither name is in any code page: the save folder, made with its parent, and the
