@@ -455,6 +455,11 @@ TEST(MatchAssembly, TellsWhereOneMatchEndsAndTheNextBegins) {
           state("P", {nova, quill, zed}, 1, 2), event(matchEnded("P", 1)),
           event(guidEvent("MatchDestroyed", "P"))},
          {loss}},
+        {"a state naming the winner after the player left a match without MatchGuid",
+         {state("", {nova, quill, zed}, 1, 2), event(matchEnded("", 1)),
+          event(guidEvent("MatchDestroyed", "")),
+          wonBy(state("", {nova, quill, zed}, 1, 2), "Orange")},
+         {"1-2 : Quill:1:210:0:2:1 Nova7:0:452:0:1:0 Zed:1:300:1:2:1 "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

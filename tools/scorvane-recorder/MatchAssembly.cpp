@@ -272,9 +272,11 @@ Assembled MatchAssembly::takeState(const StreamEvent& event, const Moment& now) 
         }
     }
     if (phase_ == Phase::idle || phase_ == Phase::finished) {
-        // Late states of the match just written come until the next one begins.
+        // Late states of the match just written come until the next one begins, and one that
+        // names the winner may come even after the player left it.
         const bool mayBeLate =
-            lastEnded_ && (guid.empty() ? phase_ == Phase::finished : guid == lastEnded_->guid);
+            lastEnded_ && (guid.empty() ? phase_ == Phase::finished || event.hasWinner
+                                        : guid == lastEnded_->guid);
         if (!mayBeLate || (!event.replay && event.oddFigures.empty() &&
                            showsLess(lastEnded_->players, lastEnded_->teamScores))) {
             begin(guid);
