@@ -102,6 +102,7 @@ private:
         std::vector<TeamEntry> teamScores;
     };
 
+    // A state that shows less than the match last ended begins the next in idle and finished.
     enum class Phase {
         idle,     // no match
         playing,  // match_ holds the match, ended or not
