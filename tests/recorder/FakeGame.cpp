@@ -47,6 +47,9 @@ bool FakeGame::accept(std::chrono::milliseconds limit) {
         return false;
     }
     state_->socket.set_option(tcp::no_delay(true));
+    // A send buffer of a fixed, modest size, as the game's: a recorder that stops reading
+    // makes the sends wait within a second or two.
+    state_->socket.set_option(asio::socket_base::send_buffer_size(64 * 1024));
     return true;
 }
 

@@ -56,7 +56,7 @@ public:
 
     // The longest any send has waited for room in the connection so far.
     std::chrono::steady_clock::duration longestSend() const;
-    static constexpr std::chrono::seconds kLongestSend{20};
+    static constexpr std::chrono::seconds kLongestSend{10};
 
 private:
     struct State;

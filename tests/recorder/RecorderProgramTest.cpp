@@ -225,14 +225,15 @@ private:
 TEST(RecorderProgram, WritesAFinishedMatchStampedAtItsEnd) {
     RecorderRun run({{"--structure"}});
     const std::vector<GameEvent> match = lobbyMatch("A1");
-    const auto podium = std::find_if(match.begin(), match.end(),
-                                     [](const GameEvent& event) { return event.name == "PodiumStart"; });
+    const auto podium = std::find_if(match.begin(), match.end(), [](const GameEvent& event) {
+        return event.name == "PodiumStart";
+    });
     const std::string before = localStamp(std::time(nullptr));
     run.serve(streamBytes({match.begin(), podium}), Cut::random);
     const std::string after = localStamp(std::time(nullptr));
     // The podium comes in a later second (well before the 3 s settle is up).
-    ASSERT_TRUE(BackgroundProcess::waitFor(
-        [&] { return localStamp(std::time(nullptr)) > after; }, kLimit));
+    ASSERT_TRUE(
+        BackgroundProcess::waitFor([&] { return localStamp(std::time(nullptr)) > after; }, kLimit));
     run.serve(streamBytes({podium, match.end()}), Cut::random);
     EXPECT_EQ(run.stop(), kInterrupted);
 
@@ -316,8 +317,9 @@ std::vector<Case> cases() {
          {{win, lobbyRows}}},
         {"overtime: the final goal only in a state after the end, and its scorer's figures",
          {streamBytes(
-             {lobbyState("A1", {{"Nova7", nova.primaryId, 0, 252, 1, 1, 3, 4, 1}, kestrel, quill, zen},
-                         2, 1),
+             {lobbyState("A1",
+                         {{"Nova7", nova.primaryId, 0, 252, 1, 1, 3, 4, 1}, kestrel, quill, zen}, 2,
+                         1),
               matchEnded("A1", 0),
               lobbyState("A1",
                          {{"Nova7", nova.primaryId, 0, 452, 2, 1, 3, 5, 1}, kestrel, quill, zen}, 3,
@@ -335,11 +337,11 @@ std::vector<Case> cases() {
               guidEvent("MatchDestroyed", "A1")})},
          {{win, lobbyRows}}},
         {"a player who left keeps their last figures",
-         {streamBytes({lobbyState("A1", {early(nova), early(kestrel), early(quill), early(zen)},
-                                  1, 1),
-                       lobbyState("A1", {early(nova), early(kestrel), early(quill), zen}, 2, 1),
-                       lobbyState("A1", {nova, kestrel, quill}, 3, 1), matchEnded("A1", 0),
-                       guidEvent("PodiumStart", "A1")})},
+         {streamBytes(
+             {lobbyState("A1", {early(nova), early(kestrel), early(quill), early(zen)}, 1, 1),
+              lobbyState("A1", {early(nova), early(kestrel), early(quill), zen}, 2, 1),
+              lobbyState("A1", {nova, kestrel, quill}, 3, 1), matchEnded("A1", 0),
+              guidEvent("PodiumStart", "A1")})},
          {{win, lobbyRows}}},
         {"two bots with one id keep a row each, first as they came",
          {streamBytes({lobbyState("", {nova, orangeBot, blueBot}, 1, 0, {{"PlaylistId", 1}}),
@@ -399,7 +401,8 @@ std::vector<Case> cases() {
                         lobbyState(guid, lobby, 1, 1)}),
            Ending::reset},
           streamBytes({{"ClockUpdatedSeconds", {{"MatchGuid", guid}, {"TimeSeconds", 200}}},
-                       guidEvent("MatchPaused", guid), lobbyState(guid, lobby, 2, 1),
+                       guidEvent("MatchPaused", guid),
+                       lobbyState(guid, lobby, 2, 1),
                        {"CrossbarHit", {{"MatchGuid", guid}, {"BallSpeed", 90}}}}) +
               cutState.substr(0, cutState.size() / 2),
           streamBytes({lobbyState(guid, lobby, 3, 1), matchEnded(guid, 0),
@@ -479,8 +482,8 @@ TEST(RecorderProgram, WritesAMatchWithoutItsPodiumThreeSecondsAfterItsEnd) {
     RecorderRun run;
     ASSERT_TRUE(run.game().accept(kLimit));
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_TRUE(run.game().send({lobbyState("A1", lobby, 3, 1, novaAtThisMachine),
-                                 matchEnded("A1", 0)}));
+    ASSERT_TRUE(
+        run.game().send({lobbyState("A1", lobby, 3, 1, novaAtThisMachine), matchEnded("A1", 0)}));
     ASSERT_TRUE(BackgroundProcess::waitFor([&] { return !run.files().empty(); }, kLimit))
         << run.process().err();
     EXPECT_GE(std::chrono::steady_clock::now() - sent, 3s);
@@ -548,8 +551,9 @@ TEST(RecorderProgram, TheGameNeverWaitsOnOutputNobodyTakes) {
         RecorderRun run({.output = output});
         FakeGame& game = run.game();
         ASSERT_TRUE(game.accept(kLimit));
-        ASSERT_TRUE(game.send({guidEvent("MatchCreated", guid),
-                               {"PlayerJoined", {{"PlayerName", "Nova7"}, {"PrimaryId", nova.primaryId}}}}));
+        ASSERT_TRUE(game.send(
+            {guidEvent("MatchCreated", guid),
+             {"PlayerJoined", {{"PlayerName", "Nova7"}, {"PrimaryId", nova.primaryId}}}}));
         const auto start = std::chrono::steady_clock::now();
         for (int tick = 0; tick < 1200; ++tick) {
             std::this_thread::sleep_until(start + tick * 1000ms / 120);
