@@ -175,6 +175,14 @@ public:
             << process_->err();
     }
 
+    // Waits until standard output names as many files written. Files are written on a thread
+    // of their own: on Windows, where stop() ends the process at once, only those are sure.
+    void waitForWrites(std::size_t files) {
+        ASSERT_TRUE(BackgroundProcess::waitFor(
+            [&] { return countOf(process_->out(), ".csv") >= files; }, kLimit))
+            << process_->out() << process_->err();
+    }
+
     // Takes away the file put in the way of the save folder.
     void clearTheWay() { std::filesystem::remove(saveRoot_); }
 
@@ -235,6 +243,7 @@ TEST(RecorderProgram, WritesAFinishedMatchStampedAtItsEnd) {
     ASSERT_TRUE(
         BackgroundProcess::waitFor([&] { return localStamp(std::time(nullptr)) > after; }, kLimit));
     run.serve(streamBytes({podium, match.end()}), Cut::random);
+    run.waitForWrites(1);
     EXPECT_EQ(run.stop(), kInterrupted);
 
     const auto files = run.files();
@@ -435,6 +444,7 @@ TEST(RecorderProgram, WritesEachFinishedMatchOnce) {
         for (const Served& served : c.connections) {
             run.serve(served.bytes, cuts[turn++ % std::size(cuts)], served.ending);
         }
+        run.waitForWrites(c.files.size());
         EXPECT_EQ(run.stop(), kInterrupted);
         std::map<std::string, std::string> expected;
         for (const auto& [name, rows] : c.files) {
@@ -457,6 +467,7 @@ TEST(RecorderProgram, ReadsAStreamSentByteByByte) {
     run.serve(streamBytes({lobbyState("A1", {jurgen}, 1, 0), matchEnded("A1", 0),
                            guidEvent("PodiumStart", "A1")}),
               Cut::byteByByte);
+    run.waitForWrites(1);
     EXPECT_EQ(run.stop(), kInterrupted);
     const std::map<std::string, std::string> expected = {
         {"T_Doubles_Ranked_WIN_1-0.csv",
@@ -471,6 +482,7 @@ TEST(RecorderProgram, WaitsForTheGame) {
         [&] { return run.process().err().find("no game at") != std::string::npos; }, kLimit));
     run.startGame();
     run.serve(streamBytes(lobbyMatch("A1")), Cut::random);
+    run.waitForWrites(1);
     EXPECT_EQ(run.stop(), kInterrupted);
     EXPECT_EQ(run.files().size(), 1u);
     EXPECT_EQ(countOf(run.process().err(), "no game at"), 1u) << run.process().err();
@@ -484,12 +496,11 @@ TEST(RecorderProgram, WritesAMatchWithoutItsPodiumThreeSecondsAfterItsEnd) {
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(
         run.game().send({lobbyState("A1", lobby, 3, 1, novaAtThisMachine), matchEnded("A1", 0)}));
-    ASSERT_TRUE(BackgroundProcess::waitFor([&] { return !run.files().empty(); }, kLimit))
-        << run.process().err();
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, 3s);
     const std::map<std::string, std::string> expected = {
         {"T_Doubles_Ranked_WIN_3-1.csv", fileText(lobbyRows)}};
-    EXPECT_EQ(run.files(), expected);
+    ASSERT_TRUE(BackgroundProcess::waitFor([&] { return run.files() == expected; }, kLimit))
+        << run.process().err();
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 3s);
     EXPECT_EQ(run.stop(), kInterrupted);
 }
 
@@ -502,11 +513,10 @@ TEST(RecorderProgram, WritesAKeptMatchOnceTheWayIsClear) {
         kLimit))
         << run.process().err();
     run.clearTheWay();
-    ASSERT_TRUE(BackgroundProcess::waitFor([&] { return !run.files().empty(); }, kLimit))
-        << run.process().err();
     const std::map<std::string, std::string> expected = {
         {"T_Doubles_Ranked_WIN_3-1.csv", fileText(lobbyRows)}};
-    EXPECT_EQ(run.files(), expected);
+    ASSERT_TRUE(BackgroundProcess::waitFor([&] { return run.files() == expected; }, kLimit))
+        << run.process().err();
     EXPECT_EQ(run.stop(), kInterrupted);
     EXPECT_EQ(countOf(run.process().err(), "kept, to be tried again"), 1u) << run.process().err();
 }
@@ -571,12 +581,11 @@ TEST(RecorderProgram, TheGameNeverWaitsOnOutputNobodyTakes) {
         ASSERT_TRUE(game.send({lobbyState(guid, lobby, 3, 1, novaAtThisMachine),
                                matchEnded(guid, 0), guidEvent("PodiumStart", guid)}));
         const auto ended = std::chrono::steady_clock::now();
-        ASSERT_TRUE(BackgroundProcess::waitFor([&] { return !run.files().empty(); }, kLimit));
-        EXPECT_LE(std::chrono::steady_clock::now() - ended, 2s);
-        EXPECT_LE(game.longestSend(), 250ms);
         const std::map<std::string, std::string> expected = {
             {"T_Doubles_Ranked_WIN_3-1.csv", fileText(lobbyRows)}};
-        EXPECT_EQ(run.files(), expected);
+        ASSERT_TRUE(BackgroundProcess::waitFor([&] { return run.files() == expected; }, kLimit));
+        EXPECT_LE(std::chrono::steady_clock::now() - ended, 2s);
+        EXPECT_LE(game.longestSend(), 250ms);
         // It stops too, though nothing it says can be shown.
         EXPECT_EQ(run.stop(), kInterrupted);
     }
@@ -631,6 +640,7 @@ TEST(RecorderProgram, WritesIntoAFolderOfAnyName) {
     const std::string folder = "J\xC3\xBCrgen \xE6\x97\xA5\xE6\x9C\xAC";
     RecorderRun run({.saveFolder = folder + "/stats"});
     run.serve(streamBytes(lobbyMatch("A1")), Cut::together);
+    run.waitForWrites(1);
     EXPECT_EQ(run.stop(), kInterrupted);
     const std::map<std::string, std::string> expected = {
         {"T_Doubles_Ranked_WIN_3-1.csv", fileText(lobbyRows)}};
