@@ -624,6 +624,7 @@ TEST_F(BothWays, TheRecorderWritesThePlugInsFile) {
     run.serve(streamBytes({lobbyState("B7", players, 3, 1, novaAtThisMachine), matchEnded("B7", 0),
                            guidEvent("PodiumStart", "B7")}),
               Cut::random);
+    run.waitForWrites(1);
     EXPECT_EQ(run.stop(), kInterrupted);
     std::string recorderBytes;
     const std::string recorderFile = run.onlyFile(recorderBytes);
