@@ -3,6 +3,7 @@
 #include <asio.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <stdexcept>
 
@@ -18,6 +19,7 @@ struct FakeGame::State {
     asio::io_context io;
     tcp::acceptor acceptor;
     tcp::socket socket{io};
+    std::chrono::steady_clock::duration longestSend{};
 };
 
 FakeGame::FakeGame(std::uint16_t port) : state_(std::make_unique<State>(port)) {}
@@ -42,8 +44,13 @@ bool FakeGame::accept(std::chrono::milliseconds limit) {
         state_->acceptor.cancel();
         state_->io.restart();
         state_->io.run();
+        return false;
     }
-    return accepted;
+    state_->socket.set_option(tcp::no_delay(true));
+    // A send buffer of a fixed, modest size, as the game's: a recorder that stops reading
+    // makes the sends wait within a second or two.
+    state_->socket.set_option(asio::socket_base::send_buffer_size(64 * 1024));
+    return true;
 }
 
 bool FakeGame::send(const std::string& bytes, Cut cut) {
@@ -56,8 +63,26 @@ bool FakeGame::send(const std::string& bytes, Cut cut) {
         } else if (cut == Cut::random) {
             size = std::min<std::size_t>(size, 1 + pieces() % 300);
         }
+        // Written asynchronously, so that a recorder that stops reading fails the send
+        // rather than hanging the test.
+        bool done = false;
         asio::error_code closed;
-        asio::write(state_->socket, asio::buffer(bytes.data() + at, size), closed);
+        asio::async_write(state_->socket, asio::buffer(bytes.data() + at, size),
+                          [&](const asio::error_code& error, std::size_t) {
+                              done = true;
+                              closed = error;
+                          });
+        const auto start = std::chrono::steady_clock::now();
+        state_->io.restart();
+        state_->io.run_for(kLongestSend);
+        state_->longestSend =
+            std::max(state_->longestSend, std::chrono::steady_clock::now() - start);
+        if (!done) {
+            drop();
+            state_->io.restart();
+            state_->io.run();
+            return false;
+        }
         if (closed) {
             return false;
         }
@@ -82,6 +107,16 @@ void FakeGame::drop() {
     asio::error_code ignored;
     state_->socket.shutdown(tcp::socket::shutdown_both, ignored);
     state_->socket.close(ignored);
+}
+
+void FakeGame::reset() {
+    asio::error_code ignored;
+    state_->socket.set_option(asio::socket_base::linger(true, 0), ignored);
+    state_->socket.close(ignored);
+}
+
+std::chrono::steady_clock::duration FakeGame::longestSend() const {
+    return state_->longestSend;
 }
 
 std::string streamBytes(const std::vector<GameEvent>& events, bool dataAsText) {
@@ -142,6 +177,16 @@ GameEvent guidEvent(const std::string& name, const std::string& guid) {
 
 GameEvent matchEnded(const std::string& guid, int winner) {
     return {"MatchEnded", {{"MatchGuid", guid}, {"WinnerTeamNum", winner}}};
+}
+
+} // namespace scorvane::test
+
+namespace scorvane::test {
+
+std::string hexGuid(unsigned number) {
+    char text[33];
+    std::snprintf(text, sizeof text, "%08X4E2B11F0A1C3D5E7%08X", number, number * 2654435761u);
+    return text;
 }
 
 } // namespace scorvane::test

@@ -41,14 +41,22 @@ public:
     std::uint16_t port() const;
     std::string address() const; // 127.0.0.1:PORT
 
-    // Waits for the recorder to connect; false when it has not within the limit.
+    // Waits for the recorder to connect; false when it has not within the limit. Each send
+    // goes out at once (no Nagle), so a byte sent alone arrives alone.
     bool accept(std::chrono::milliseconds limit = std::chrono::seconds(30));
-    // False when the recorder closed the connection before all was sent.
+    // False when the recorder closed the connection before all was sent, or a send waited
+    // longer than kLongestSend for the recorder to read (the connection is then closed).
     bool send(const std::string& bytes, Cut cut = Cut::together);
     bool send(const std::vector<GameEvent>& events, Cut cut = Cut::perMessage,
               bool dataAsText = true);
     // Closes the connection, as the game does when it closes.
     void drop();
+    // Ends the connection without a clean close, as a crash does: the recorder reads a reset.
+    void reset();
+
+    // The longest any send has waited for room in the connection so far.
+    std::chrono::steady_clock::duration longestSend() const;
+    static constexpr std::chrono::seconds kLongestSend{10};
 
 private:
     struct State;
@@ -76,5 +84,7 @@ GameEvent updateState(const std::string& guid, const std::vector<StreamPlayer>& 
                       int blueScore, int orangeScore, const nlohmann::json& gameFields = {});
 GameEvent guidEvent(const std::string& name, const std::string& guid);
 GameEvent matchEnded(const std::string& guid, int winner);
+// A MatchGuid as the game sends them: 32 upper-case hex digits, one for each number.
+std::string hexGuid(unsigned number);
 
 } // namespace scorvane::test

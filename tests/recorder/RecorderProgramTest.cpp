@@ -13,7 +13,9 @@
 #include <ctime>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace scorvane::test {
@@ -117,6 +119,13 @@ struct RunOptions {
     bool gameFirst = true;            // else the game starts after the recorder
     bool saveFolderBlocked = false;   // a file where the save folder should be
     std::string saveFolder = "stats"; // below a fresh folder, UTF-8
+    Output output = Output::files;
+};
+
+// How the game ends a connection.
+enum class Ending {
+    close, // a clean close
+    reset, // a reset, as when the game crashes
 };
 
 // The recorder run against a fake game, with a fresh save folder.
@@ -136,7 +145,7 @@ public:
                                          "127.0.0.1:" + std::to_string(port_), "--save-path",
                                          saveFolder()};
         argv.insert(argv.end(), options.args.begin(), options.args.end());
-        process_ = std::make_unique<BackgroundProcess>(argv);
+        process_ = std::make_unique<BackgroundProcess>(argv, options.output);
     }
 
     void startGame() { game_ = std::make_unique<FakeGame>(port_); }
@@ -144,16 +153,38 @@ public:
     BackgroundProcess& process() { return *process_; }
     std::string saveFolder() const { return utf8Text(saveRoot_) + "/"; }
 
-    // Serves one connection: accepted, sent, dropped, and the recorder has read it all.
-    void serve(const std::string& bytes, Cut cut) {
+    // Serves one connection holding a message at least: accepted, sent, ended, and the
+    // recorder has read it all.
+    void serve(const std::string& bytes, Cut cut, Ending ending = Ending::close) {
         ASSERT_TRUE(game_->accept(kLimit)) << process_->err();
         game_->send(bytes, cut);
-        game_->drop();
+        if (ending == Ending::reset) {
+            // A reset may throw away what the recorder has not read yet: it has read a
+            // message at least when it says it is connected.
+            ASSERT_TRUE(BackgroundProcess::waitFor(
+                [&] { return countOf(process_->err(), "connected to the game") == served_ + 1; },
+                kLimit))
+                << process_->err();
+            game_->reset();
+        } else {
+            game_->drop();
+        }
         ++served_;
         ASSERT_TRUE(BackgroundProcess::waitFor(
             [&] { return countOf(process_->err(), " lost (") == served_; }, kLimit))
             << process_->err();
     }
+
+    // Waits until standard output names as many files written. Files are written on a thread
+    // of their own: on Windows, where stop() ends the process at once, only those are sure.
+    void waitForWrites(std::size_t files) {
+        ASSERT_TRUE(BackgroundProcess::waitFor(
+            [&] { return countOf(process_->out(), ".csv") >= files; }, kLimit))
+            << process_->out() << process_->err();
+    }
+
+    // Takes away the file put in the way of the save folder.
+    void clearTheWay() { std::filesystem::remove(saveRoot_); }
 
     // Stops the recorder; its exit status.
     int stop() {
@@ -197,12 +228,22 @@ private:
 };
 
 // A match as the game streams it, cut into random pieces: one file, named from the player's
-// side, stamped with the time its end arrived; the folder and the file said on standard output.
+// side, stamped with the time its end arrived, not the later one of its podium; the folder and
+// the file said on standard output.
 TEST(RecorderProgram, WritesAFinishedMatchStampedAtItsEnd) {
     RecorderRun run({{"--structure"}});
+    const std::vector<GameEvent> match = lobbyMatch("A1");
+    const auto podium = std::find_if(match.begin(), match.end(), [](const GameEvent& event) {
+        return event.name == "PodiumStart";
+    });
     const std::string before = localStamp(std::time(nullptr));
-    run.serve(streamBytes(lobbyMatch("A1")), Cut::random);
+    run.serve(streamBytes({match.begin(), podium}), Cut::random);
     const std::string after = localStamp(std::time(nullptr));
+    // The podium comes in a later second (well before the 3 s settle is up).
+    ASSERT_TRUE(
+        BackgroundProcess::waitFor([&] { return localStamp(std::time(nullptr)) > after; }, kLimit));
+    run.serve(streamBytes({podium, match.end()}), Cut::random);
+    run.waitForWrites(1);
     EXPECT_EQ(run.stop(), kInterrupted);
 
     const auto files = run.files();
@@ -222,13 +263,37 @@ TEST(RecorderProgram, WritesAFinishedMatchStampedAtItsEnd) {
                        replaceAll(run.saveFolder() + path, "T_", stamp + "_") + "\n");
 }
 
+// One connection of the game's: its bytes and how it ends.
+struct Served {
+    Served(std::string sent, Ending end = Ending::close) : bytes(std::move(sent)), ending(end) {}
+
+    std::string bytes;
+    Ending ending;
+};
+
 struct Case {
     const char* name;
-    std::vector<std::string> connections; // the stream's bytes, one connection after another
+    std::vector<Served> connections; // one after another
     std::map<std::string, std::vector<std::string>> files;
     std::vector<std::string> args = {};
-    const char* errSays = "";
+    // What standard error says besides the start and the connection's state; {game} stands for
+    // the game's address.
+    std::vector<std::string> notes = {};
 };
+
+// The lines of standard error but for the start and the connection's coming and going.
+std::vector<std::string> notesOf(const std::string& err) {
+    std::vector<std::string> notes;
+    std::istringstream lines(lineEndsChecked(err));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("recording the matches of the game at ") &&
+            !line.starts_with("connected to the game at ") &&
+            !line.starts_with("connection to the game at ")) {
+            notes.push_back(line);
+        }
+    }
+    return notes;
+}
 
 // A lobby state with its teams' scores and other game fields.
 GameEvent lobbyState(const std::string& guid, const std::vector<StreamPlayer>& players, int blue,
@@ -245,15 +310,26 @@ std::vector<Case> cases() {
         }
         return rows;
     };
+    // A player's figures earlier in the match.
+    const auto early = [](StreamPlayer player) {
+        player.score /= 3;
+        player.shots /= 2;
+        return player;
+    };
+    const std::string guid = hexGuid(1);
+    const std::string cutState = streamBytes({lobbyState(guid, lobby, 2, 2)});
     const StreamPlayer blueBot{"Armstrong", "Unknown|0|0", 0, 100, 0, 0, 0, 0, 7};
     const StreamPlayer orangeBot{"Armstrong", "Unknown|0|0", 1, 90, 0, 0, 0, 0, 8};
     return {
         {"a normal end, Data as objects",
          {streamBytes(lobbyMatch("A1"), false)},
          {{win, lobbyRows}}},
-        {"overtime: the final goal only in a state after the end",
+        {"overtime: the final goal only in a state after the end, and its scorer's figures",
          {streamBytes(
-             {lobbyState("A1", {nova, kestrel, quill, zen}, 2, 1), matchEnded("A1", 0),
+             {lobbyState("A1",
+                         {{"Nova7", nova.primaryId, 0, 252, 1, 1, 3, 4, 1}, kestrel, quill, zen}, 2,
+                         1),
+              matchEnded("A1", 0),
               lobbyState("A1",
                          {{"Nova7", nova.primaryId, 0, 452, 2, 1, 3, 5, 1}, kestrel, quill, zen}, 3,
                          1),
@@ -270,9 +346,11 @@ std::vector<Case> cases() {
               guidEvent("MatchDestroyed", "A1")})},
          {{win, lobbyRows}}},
         {"a player who left keeps their last figures",
-         {streamBytes({lobbyState("A1", lobby, 2, 1),
-                       lobbyState("A1", {nova, kestrel, quill}, 3, 1), matchEnded("A1", 0),
-                       guidEvent("PodiumStart", "A1")})},
+         {streamBytes(
+             {lobbyState("A1", {early(nova), early(kestrel), early(quill), early(zen)}, 1, 1),
+              lobbyState("A1", {early(nova), early(kestrel), early(quill), zen}, 2, 1),
+              lobbyState("A1", {nova, kestrel, quill}, 3, 1), matchEnded("A1", 0),
+              guidEvent("PodiumStart", "A1")})},
          {{win, lobbyRows}}},
         {"two bots with one id keep a row each, first as they came",
          {streamBytes({lobbyState("", {nova, orangeBot, blueBot}, 1, 0, {{"PlaylistId", 1}}),
@@ -285,7 +363,7 @@ std::vector<Case> cases() {
                        guidEvent("MatchDestroyed", "A1")})},
          {},
          {},
-         "match left before its end: not recorded"},
+         {"match left before its end: not recorded"}},
         {"a saved replay is not a match",
          {streamBytes({guidEvent("ReplayCreated", ""), guidEvent("MatchCreated", ""),
                        lobbyState("", lobby, 3, 1), matchEnded("", 0), guidEvent("PodiumStart", ""),
@@ -326,10 +404,18 @@ std::vector<Case> cases() {
                        guidEvent("MatchDestroyed", "A1")})},
          {{"T_Doubles_Ranked_LOSS_1-3.csv", lobbyRows}},
          {"--player", "9dfa38bf97f9442997b464ea869eb96a"}},
-        {"a connection dropped mid-match: one file at its end",
-         {streamBytes({guidEvent("MatchCreated", "A1"), lobbyState("A1", lobby, 1, 1)}),
-          streamBytes({lobbyState("A1", lobby, 3, 1), matchEnded("A1", 0),
-                       guidEvent("PodiumStart", "A1")})},
+        {"a connection reset mid-match, another dropped inside a message: one file at its end",
+         {{streamBytes({guidEvent("MatchCreated", guid),
+                        {"PlayerJoined", {{"PlayerName", "Nova7"}, {"PrimaryId", nova.primaryId}}},
+                        lobbyState(guid, lobby, 1, 1)}),
+           Ending::reset},
+          streamBytes({{"ClockUpdatedSeconds", {{"MatchGuid", guid}, {"TimeSeconds", 200}}},
+                       guidEvent("MatchPaused", guid),
+                       lobbyState(guid, lobby, 2, 1),
+                       {"CrossbarHit", {{"MatchGuid", guid}, {"BallSpeed", 90}}}}) +
+              cutState.substr(0, cutState.size() / 2),
+          streamBytes({lobbyState(guid, lobby, 3, 1), matchEnded(guid, 0),
+                       guidEvent("PodiumStart", guid)})},
          {{win, lobbyRows}}},
         {"garbage between messages and a broken one are passed over",
          {"\r\n" + streamBytes({lobbyState("A1", lobby, 3, 1)}) + "x]\n" +
@@ -337,14 +423,15 @@ std::vector<Case> cases() {
           streamBytes({matchEnded("A1", 0), guidEvent("PodiumStart", "A1")})},
          {{win, lobbyRows}},
          {},
-         "127.0.0.1:"},
+         {"{game}, message 2: UpdateState's Data does not parse: syntax error at byte 13; passed "
+          "over"}},
         {"an oversized message ends the connection, the match goes on",
          {streamBytes({lobbyState("A1", lobby, 3, 1)}) + R"({"Event":"Big","Data":")" +
               std::string(1100 * 1024, 'x') + "\"}",
           streamBytes({matchEnded("A1", 0), guidEvent("PodiumStart", "A1")})},
          {{win, lobbyRows}},
          {},
-         "larger than 1024 KiB"},
+         {"{game}, message 2: larger than 1024 KiB; connecting again"}},
     };
 }
 
@@ -354,16 +441,21 @@ TEST(RecorderProgram, WritesEachFinishedMatchOnce) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         RecorderRun run({c.args});
-        for (const std::string& bytes : c.connections) {
-            run.serve(bytes, cuts[turn++ % std::size(cuts)]);
+        for (const Served& served : c.connections) {
+            run.serve(served.bytes, cuts[turn++ % std::size(cuts)], served.ending);
         }
+        run.waitForWrites(c.files.size());
         EXPECT_EQ(run.stop(), kInterrupted);
         std::map<std::string, std::string> expected;
         for (const auto& [name, rows] : c.files) {
             expected[name] = fileText(rows);
         }
         EXPECT_EQ(run.files(), expected);
-        EXPECT_NE(run.process().err().find(c.errSays), std::string::npos) << run.process().err();
+        std::vector<std::string> notes;
+        for (const std::string& note : c.notes) {
+            notes.push_back(replaceAll(note, "{game}", run.game().address()));
+        }
+        EXPECT_EQ(notesOf(run.process().err()), notes) << run.process().err();
     }
 }
 
@@ -375,6 +467,7 @@ TEST(RecorderProgram, ReadsAStreamSentByteByByte) {
     run.serve(streamBytes({lobbyState("A1", {jurgen}, 1, 0), matchEnded("A1", 0),
                            guidEvent("PodiumStart", "A1")}),
               Cut::byteByByte);
+    run.waitForWrites(1);
     EXPECT_EQ(run.stop(), kInterrupted);
     const std::map<std::string, std::string> expected = {
         {"T_Doubles_Ranked_WIN_1-0.csv",
@@ -389,19 +482,63 @@ TEST(RecorderProgram, WaitsForTheGame) {
         [&] { return run.process().err().find("no game at") != std::string::npos; }, kLimit));
     run.startGame();
     run.serve(streamBytes(lobbyMatch("A1")), Cut::random);
+    run.waitForWrites(1);
     EXPECT_EQ(run.stop(), kInterrupted);
     EXPECT_EQ(run.files().size(), 1u);
     EXPECT_EQ(countOf(run.process().err(), "no game at"), 1u) << run.process().err();
 }
 
+// A match whose podium never comes, on a connection that stays open: written by the clock
+// 3 s after its end, while the recorder runs on.
+TEST(RecorderProgram, WritesAMatchWithoutItsPodiumThreeSecondsAfterItsEnd) {
+    RecorderRun run;
+    ASSERT_TRUE(run.game().accept(kLimit));
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        run.game().send({lobbyState("A1", lobby, 3, 1, novaAtThisMachine), matchEnded("A1", 0)}));
+    const std::map<std::string, std::string> expected = {
+        {"T_Doubles_Ranked_WIN_3-1.csv", fileText(lobbyRows)}};
+    ASSERT_TRUE(BackgroundProcess::waitFor([&] { return run.files() == expected; }, kLimit))
+        << run.process().err();
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 3s);
+    EXPECT_EQ(run.stop(), kInterrupted);
+}
+
+// A file that could not be written is tried again 10 s later, with no other match to wake it.
+TEST(RecorderProgram, WritesAKeptMatchOnceTheWayIsClear) {
+    RecorderRun run({.saveFolderBlocked = true});
+    run.serve(streamBytes(lobbyMatch("A1")), Cut::together);
+    ASSERT_TRUE(BackgroundProcess::waitFor(
+        [&] { return run.process().err().find("kept, to be tried again") != std::string::npos; },
+        kLimit))
+        << run.process().err();
+    run.clearTheWay();
+    const std::map<std::string, std::string> expected = {
+        {"T_Doubles_Ranked_WIN_3-1.csv", fileText(lobbyRows)}};
+    ASSERT_TRUE(BackgroundProcess::waitFor([&] { return run.files() == expected; }, kLimit))
+        << run.process().err();
+    EXPECT_EQ(run.stop(), kInterrupted);
+    EXPECT_EQ(countOf(run.process().err(), "kept, to be tried again"), 1u) << run.process().err();
+}
+
 #if !defined(_WIN32)
-// Ctrl+C writes a match that has ended, and names one that could not be written.
+// Ctrl+C, a termination request and a closed terminal write a match that has ended before
+// the 3 s settle could, and name one that could not be written.
 TEST(RecorderProgram, StopWritesWhatHasEndedAndNamesWhatIsNot) {
     const std::string ended = streamBytes({lobbyState("A1", lobby, 3, 1), matchEnded("A1", 0)});
-    RecorderRun run;
-    run.serve(ended, Cut::together);
-    EXPECT_EQ(run.stop(), 0);
-    EXPECT_EQ(run.files().size(), 1u);
+    for (const auto stop : {&BackgroundProcess::interrupt, &BackgroundProcess::terminate,
+                            &BackgroundProcess::hangUp}) {
+        RecorderRun run;
+        const auto sent = std::chrono::steady_clock::now();
+        run.serve(ended, Cut::together);
+        // On a machine too busy to stop within 2.5 s the clock may have written it already.
+        if (std::chrono::steady_clock::now() - sent < 2500ms) {
+            EXPECT_TRUE(run.files().empty());
+        }
+        (run.process().*stop)();
+        EXPECT_EQ(run.process().wait(kLimit), 0);
+        EXPECT_EQ(run.files().size(), 1u);
+    }
 
     RecorderRun blocked({{}, true, true});
     blocked.serve(ended + streamBytes({guidEvent("PodiumStart", "A1")}), Cut::together);
@@ -412,6 +549,47 @@ TEST(RecorderProgram, StopWritesWhatHasEndedAndNamesWhatIsNot) {
     EXPECT_NE(err.find("not recorded: ", kept.size()), std::string::npos) << err;
 }
 #endif
+
+// The game's send never waits on the recorder, whatever becomes of its output: standard
+// output and error are pipes nobody reads (full from the start) or whose reader has gone.
+// Broken messages among 120 states a second, each worth a line, for 10 s.
+TEST(RecorderProgram, TheGameNeverWaitsOnOutputNobodyTakes) {
+    const std::string guid = hexGuid(7);
+    const std::string broken = R"({"Event":"UpdateState","Data":"{\"Players\":[}"})";
+    for (const Output output : {Output::fullPipes, Output::closedPipes}) {
+        SCOPED_TRACE(output == Output::fullPipes ? "full pipes" : "closed pipes");
+        RecorderRun run({.output = output});
+        FakeGame& game = run.game();
+        ASSERT_TRUE(game.accept(kLimit));
+        ASSERT_TRUE(game.send(
+            {guidEvent("MatchCreated", guid),
+             {"PlayerJoined", {{"PlayerName", "Nova7"}, {"PrimaryId", nova.primaryId}}}}));
+        const auto start = std::chrono::steady_clock::now();
+        for (int tick = 0; tick < 1200; ++tick) {
+            std::this_thread::sleep_until(start + tick * 1000ms / 120);
+            std::string bytes =
+                streamBytes({lobbyState(guid, lobby, 1 + tick / 600, 1, novaAtThisMachine)});
+            if (tick % 4 == 0) {
+                bytes += broken;
+            }
+            if (tick % 120 == 0) {
+                bytes += streamBytes(
+                    {{"ClockUpdatedSeconds", {{"MatchGuid", guid}, {"TimeSeconds", tick / 120}}}});
+            }
+            ASSERT_TRUE(game.send(bytes)) << "tick " << tick;
+        }
+        ASSERT_TRUE(game.send({lobbyState(guid, lobby, 3, 1, novaAtThisMachine),
+                               matchEnded(guid, 0), guidEvent("PodiumStart", guid)}));
+        const auto ended = std::chrono::steady_clock::now();
+        const std::map<std::string, std::string> expected = {
+            {"T_Doubles_Ranked_WIN_3-1.csv", fileText(lobbyRows)}};
+        ASSERT_TRUE(BackgroundProcess::waitFor([&] { return run.files() == expected; }, kLimit));
+        EXPECT_LE(std::chrono::steady_clock::now() - ended, 2s);
+        EXPECT_LE(game.longestSend(), 250ms);
+        // It stops too, though nothing it says can be shown.
+        EXPECT_EQ(run.stop(), kInterrupted);
+    }
+}
 
 // The same match written by the plug-in and by the recorder: the same name and bytes, but for
 // the time stamp. A bot, a name to guard, a rating the stream does not have.
@@ -463,6 +641,7 @@ TEST_F(BothWays, TheRecorderWritesThePlugInsFile) {
     run.serve(streamBytes({lobbyState("B7", players, 3, 1, novaAtThisMachine), matchEnded("B7", 0),
                            guidEvent("PodiumStart", "B7")}),
               Cut::random);
+    run.waitForWrites(1);
     EXPECT_EQ(run.stop(), kInterrupted);
     std::string recorderBytes;
     const std::string recorderFile = run.onlyFile(recorderBytes);
@@ -538,6 +717,7 @@ TEST(RecorderProgram, WritesIntoAFolderOfAnyName) {
     const std::string folder = "J\xC3\xBCrgen \xE6\x97\xA5\xE6\x9C\xAC";
     RecorderRun run({.saveFolder = folder + "/stats"});
     run.serve(streamBytes(lobbyMatch("A1")), Cut::together);
+    run.waitForWrites(1);
     EXPECT_EQ(run.stop(), kInterrupted);
     const std::map<std::string, std::string> expected = {
         {"T_Doubles_Ranked_WIN_3-1.csv", fileText(lobbyRows)}};

@@ -21,7 +21,15 @@
 
 namespace scorvane::test {
 
-BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, Output output) {
+    if (output != Output::files) {
+        std::string failure;
+        id_ = startProcessWithPipes(argv, output == Output::fullPipes, pipes_, failure);
+        if (id_ == 0) {
+            throw std::runtime_error(failure);
+        }
+        return;
+    }
     const auto outPath = folder_.path() / "stdout";
     const auto errPath = folder_.path() / "stderr";
     // There from the start, so the test can read them before the child has run at all.
@@ -64,6 +72,7 @@ BackgroundProcess::~BackgroundProcess() {
         WaitForSingleObject(handle, 10000);
     }
     CloseHandle(handle);
+    closePipes(pipes_);
 }
 
 void BackgroundProcess::interrupt() {
@@ -72,6 +81,10 @@ void BackgroundProcess::interrupt() {
 }
 
 void BackgroundProcess::terminate() {
+    interrupt();
+}
+
+void BackgroundProcess::hangUp() {
     interrupt();
 }
 
@@ -93,6 +106,7 @@ BackgroundProcess::~BackgroundProcess() {
         ::kill(static_cast<pid_t>(id_), SIGKILL);
         ::waitpid(static_cast<pid_t>(id_), nullptr, 0);
     }
+    closePipes(pipes_);
 }
 
 void BackgroundProcess::interrupt() {
@@ -101,6 +115,10 @@ void BackgroundProcess::interrupt() {
 
 void BackgroundProcess::terminate() {
     ::kill(static_cast<pid_t>(id_), SIGTERM);
+}
+
+void BackgroundProcess::hangUp() {
+    ::kill(static_cast<pid_t>(id_), SIGHUP);
 }
 
 int BackgroundProcess::wait(std::chrono::milliseconds limit) {

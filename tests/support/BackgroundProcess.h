@@ -10,11 +10,18 @@
 
 namespace scorvane::test {
 
+// Where a background program's standard output and error go.
+enum class Output {
+    files,       // files the test reads as they grow
+    fullPipes,   // pipes nobody reads, full from the start: every write waits
+    closedPipes, // pipes whose reader has gone: every write fails
+};
+
 // A program left running while the test goes on, its standard output and error caught in
 // files the test can read as they grow. A process still running at the end is killed.
 class BackgroundProcess {
 public:
-    explicit BackgroundProcess(const std::vector<std::string>& argv);
+    explicit BackgroundProcess(const std::vector<std::string>& argv, Output output = Output::files);
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
@@ -31,12 +38,15 @@ public:
     // Asks the program to stop as a termination request (SIGTERM) does; on Windows the process
     // is ended.
     void terminate();
+    // Tells the program its terminal has closed (SIGHUP); on Windows the process is ended.
+    void hangUp();
     // The exit status, or -1 when the program is still running after the time given.
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 private:
     TempDir folder_;
-    std::intptr_t id_ = 0; // process id, or on Windows process handle
+    std::intptr_t id_ = 0;             // process id, or on Windows process handle
+    std::vector<std::intptr_t> pipes_; // reading ends held and never read
     int status_ = -1;
 };
 

@@ -165,6 +165,68 @@ std::intptr_t startProcess(const std::vector<std::string>& argv,
     return reinterpret_cast<std::intptr_t>(process.hProcess);
 }
 
+std::intptr_t startProcessWithPipes(const std::vector<std::string>& argv, bool full,
+                                    std::vector<std::intptr_t>& readEnds, std::string& failure) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE reading[2] = {};
+    HANDLE writing[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        if (!CreatePipe(&reading[i], &writing[i], &inheritable, 4096)) {
+            throw std::runtime_error("cannot make a pipe");
+        }
+        SetHandleInformation(reading[i], HANDLE_FLAG_INHERIT, 0);
+        DWORD mode = PIPE_NOWAIT;
+        if (full && SetNamedPipeHandleState(writing[i], &mode, nullptr, nullptr)) {
+            const std::string chunk(4096, '.');
+            DWORD written = 1;
+            for (int n = 0; n < 1024 && written > 0; ++n) {
+                if (!WriteFile(writing[i], chunk.data(), static_cast<DWORD>(chunk.size()), &written,
+                               nullptr)) {
+                    break;
+                }
+            }
+            mode = PIPE_WAIT;
+            SetNamedPipeHandleState(writing[i], &mode, nullptr, nullptr);
+        }
+        if (!full) {
+            CloseHandle(reading[i]);
+        }
+    }
+    const OwnedHandle in(openForChild(L"NUL", GENERIC_READ, OPEN_EXISTING));
+    std::wstring commandLine;
+    for (const auto& argument : argv) {
+        commandLine += (commandLine.empty() ? L"" : L" ") + quoted(widen(argument));
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in.get();
+    startup.hStdOutput = writing[0];
+    startup.hStdError = writing[1];
+    PROCESS_INFORMATION process{};
+    const bool created = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    CloseHandle(writing[0]);
+    CloseHandle(writing[1]);
+    if (full) {
+        readEnds.push_back(reinterpret_cast<std::intptr_t>(reading[0]));
+        readEnds.push_back(reinterpret_cast<std::intptr_t>(reading[1]));
+    }
+    if (!created) {
+        failure = "cannot start " + argv.at(0) + ": error " + std::to_string(GetLastError()) + "\n";
+        return 0;
+    }
+    CloseHandle(process.hThread);
+    return reinterpret_cast<std::intptr_t>(process.hProcess);
+}
+
+void closePipes(std::vector<std::intptr_t>& readEnds) {
+    for (const std::intptr_t end : readEnds) {
+        CloseHandle(reinterpret_cast<HANDLE>(end));
+    }
+    readEnds.clear();
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDir,
                          const std::vector<std::string>& extraEnvironment,
                          std::chrono::milliseconds limit) {
@@ -234,6 +296,59 @@ std::intptr_t startProcess(const std::vector<std::string>& argv,
         _exit(127);
     }
     return pid;
+}
+
+std::intptr_t startProcessWithPipes(const std::vector<std::string>& argv, bool full,
+                                    std::vector<std::intptr_t>& readEnds, std::string&) {
+    int pipes[2][2];
+    for (auto& ends : pipes) {
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot make a pipe");
+        }
+# if defined(F_SETPIPE_SZ)
+        fcntl(ends[1], F_SETPIPE_SZ, 4096); // quicker to fill
+# endif
+        if (full) {
+            fcntl(ends[1], F_SETFL, O_NONBLOCK);
+            const std::string chunk(4096, '.');
+            while (write(ends[1], chunk.data(), chunk.size()) > 0) {
+            }
+            fcntl(ends[1], F_SETFL, 0);
+        } else {
+            close(ends[0]);
+        }
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        if (in < 0 || dup2(pipes[0][1], 1) < 0 || dup2(pipes[1][1], 2) < 0 || dup2(in, 0) < 0) {
+            _exit(126);
+        }
+        std::vector<char*> args;
+        for (const auto& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    for (const auto& ends : pipes) {
+        close(ends[1]);
+        if (full) {
+            readEnds.push_back(ends[0]);
+        }
+    }
+    return pid;
+}
+
+void closePipes(std::vector<std::intptr_t>& readEnds) {
+    for (const std::intptr_t end : readEnds) {
+        close(static_cast<int>(end));
+    }
+    readEnds.clear();
 }
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDir,

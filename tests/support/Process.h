@@ -34,4 +34,12 @@ std::intptr_t startProcess(const std::vector<std::string>& argv,
                            const std::string& workingDir = "",
                            const std::vector<std::string>& extraEnvironment = {});
 
+// Starts a program as startProcess does, its standard output and error the writing ends of
+// pipes this process never reads: when full, already filled, so that every write to them
+// waits; else with their reading ends closed, so that every write fails. readEnds gets the
+// reading ends of full pipes (descriptors, or on Windows handles) for closePipes.
+std::intptr_t startProcessWithPipes(const std::vector<std::string>& argv, bool full,
+                                    std::vector<std::intptr_t>& readEnds, std::string& failure);
+void closePipes(std::vector<std::intptr_t>& readEnds);
+
 } // namespace scorvane::test

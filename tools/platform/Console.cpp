@@ -1,8 +1,12 @@
 #include "Console.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <iostream>
+#include <mutex>
 #include <streambuf>
+#include <utility>
 
 #if defined(_WIN32)
 # ifndef NOMINMAX
@@ -148,6 +152,33 @@ bool consoleOfItsOwn() {
     return isConsole(STD_OUTPUT_HANDLE) && GetConsoleProcessList(processes, 2) == 1;
 }
 
+QuickEditOff::QuickEditOff() {
+    // The input buffer of the console itself, also when standard input is redirected.
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (input == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD mode = 0;
+    // The console takes the QuickEdit bit only with ENABLE_EXTENDED_FLAGS.
+    if (GetConsoleMode(input, &mode) && (mode & ENABLE_QUICK_EDIT_MODE) != 0 &&
+        SetConsoleMode(input, (mode | ENABLE_EXTENDED_FLAGS) & ~DWORD{ENABLE_QUICK_EDIT_MODE})) {
+        input_ = input;
+        previousMode_ = mode;
+        return;
+    }
+    CloseHandle(input);
+}
+
+void QuickEditOff::restore() {
+    if (input_ != nullptr) {
+        SetConsoleMode(input_, static_cast<DWORD>(previousMode_) | ENABLE_EXTENDED_FLAGS);
+        CloseHandle(input_);
+        input_ = nullptr;
+    }
+}
+
 #else
 
 Utf8Console::Utf8Console() = default;
@@ -166,7 +197,155 @@ bool consoleOfItsOwn() {
     return false;
 }
 
+QuickEditOff::QuickEditOff() = default;
+
+void QuickEditOff::restore() {}
+
 #endif
+
+QuickEditOff::~QuickEditOff() {
+    restore();
+}
+
+struct LinePrinter::Shared {
+    struct Line {
+        Channel channel;
+        std::string text;
+    };
+
+    // Lines beyond the bound are counted instead; the count goes where they would have been.
+    void add(Channel channel, std::string text) {
+        const std::lock_guard lock(mutex);
+        if (finishing) {
+            return;
+        }
+        if (heldBytes + text.size() > boundBytes) {
+            ++notShown;
+            return;
+        }
+        if (notShown > 0) {
+            std::string count = notShownLine();
+            heldBytes += count.size();
+            lines.push_back({Channel::err, std::move(count)});
+        }
+        heldBytes += text.size();
+        lines.push_back({channel, std::move(text)});
+        wake.notify_all();
+    }
+
+    std::string notShownLine() {
+        std::string line = "... " + std::to_string(notShown) +
+                           (notShown == 1 ? " line not shown" : " lines not shown");
+        notShown = 0;
+        return line;
+    }
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return !lines.empty() || notShown > 0 || finishing; });
+            Line line;
+            if (!lines.empty()) {
+                line = std::move(lines.front());
+                lines.pop_front();
+                heldBytes -= line.text.size();
+            } else if (notShown > 0) {
+                line = {Channel::err, notShownLine()};
+            } else {
+                finished = true;
+                wake.notify_all();
+                return;
+            }
+            lock.unlock();
+            std::ostream& stream = line.channel == Channel::out ? out : err;
+            stream << line.text << std::endl;
+            // A stream that failed (a pipe whose reader has gone) may take the next line.
+            stream.clear();
+            lock.lock();
+        }
+    }
+
+    Shared(std::ostream& outStream, std::ostream& errStream, std::size_t bound)
+        : out(outStream), err(errStream), boundBytes(bound) {}
+
+    std::ostream& out;
+    std::ostream& err;
+    const std::size_t boundBytes;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Line> lines;
+    std::size_t heldBytes = 0;
+    std::size_t notShown = 0;
+    bool finishing = false;
+    bool finished = false;
+};
+
+LinePrinter::LinePrinter(std::ostream& out, std::ostream& err, std::size_t heldBytes)
+    : shared_(std::make_shared<Shared>(out, err, heldBytes)) {
+    // The thread holds the shared state too: one left waiting on a stream outlives the printer.
+    thread_ = std::thread([shared = shared_] { shared->run(); });
+}
+
+LinePrinter::~LinePrinter() {
+    if (finish(std::chrono::seconds(1))) {
+        thread_.join();
+    } else {
+        thread_.detach();
+    }
+}
+
+void LinePrinter::print(Channel channel, std::string line) {
+    shared_->add(channel, std::move(line));
+}
+
+bool LinePrinter::finish(std::chrono::milliseconds limit) {
+    std::unique_lock lock(shared_->mutex);
+    shared_->finishing = true;
+    shared_->wake.notify_all();
+    return shared_->wake.wait_for(lock, limit, [&] { return shared_->finished; });
+}
+
+// Gathers characters into lines; a line longer than the printer holds is cut there, and the
+// printer counts it as not shown.
+class PrintedLines::Buffer final : public std::streambuf {
+public:
+    Buffer(LinePrinter& printer, Channel channel) : printer_(printer), channel_(channel) {}
+
+protected:
+    int_type overflow(int_type next) override {
+        if (!traits_type::eq_int_type(next, traits_type::eof())) {
+            put(traits_type::to_char_type(next));
+        }
+        return traits_type::not_eof(next);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize size) override {
+        for (std::streamsize i = 0; i < size; ++i) {
+            put(text[i]);
+        }
+        return size;
+    }
+
+private:
+    void put(char c) {
+        if (c == '\n') {
+            printer_.print(channel_, std::move(line_));
+            line_.clear();
+        } else if (line_.size() <= LinePrinter::kHeldBytes) {
+            line_ += c;
+        }
+    }
+
+    LinePrinter& printer_;
+    Channel channel_;
+    std::string line_;
+};
+
+PrintedLines::PrintedLines(LinePrinter& printer, Channel channel)
+    : std::ostream(nullptr), buffer_(std::make_unique<Buffer>(printer, channel)) {
+    rdbuf(buffer_.get());
+}
+
+PrintedLines::~PrintedLines() = default;
 
 void waitForEnter() {
     std::cout << "\nPress Enter to close this window." << std::flush;

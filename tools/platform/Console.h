@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <streambuf>
+#include <string>
+#include <thread>
 
 namespace scorvane::platform {
 
@@ -36,5 +40,62 @@ bool consoleOfItsOwn();
 
 // Waits until Enter is pressed (or input ends).
 void waitForEnter();
+
+// While it lives, a click or a selection in this program's console window on Windows does not
+// pause the program (the console's QuickEdit mode is off); the mode is put back on the way out.
+class QuickEditOff {
+public:
+    QuickEditOff();
+    ~QuickEditOff();
+    QuickEditOff(const QuickEditOff&) = delete;
+    QuickEditOff& operator=(const QuickEditOff&) = delete;
+
+    // Puts the mode back now, for a program that ends without running destructors.
+    void restore();
+
+private:
+    void* input_ = nullptr; // the console's input, while the mode is changed
+    unsigned long previousMode_ = 0;
+};
+
+enum class Channel { out, err };
+
+// Shows lines on standard output and error from a thread of its own, so that a console or a
+// pipe that does not take them (a selection in the window, a reader that stopped reading) never
+// holds up the threads that print. Lines wait up to a bound; past it they are counted and the
+// count is said once printing goes on ("... 240 lines not shown").
+class LinePrinter {
+public:
+    static constexpr std::size_t kHeldBytes = 256 * 1024;
+
+    LinePrinter(std::ostream& out, std::ostream& err, std::size_t heldBytes = kHeldBytes);
+    // Shows what is held, waiting at most a second for the streams.
+    ~LinePrinter();
+    LinePrinter(const LinePrinter&) = delete;
+    LinePrinter& operator=(const LinePrinter&) = delete;
+
+    // A line without its line end. Returns at once.
+    void print(Channel channel, std::string line);
+
+    // Shows every line held and stops; false when the streams had not taken them all within the
+    // limit (the printing thread is then still waiting on them).
+    bool finish(std::chrono::milliseconds limit);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+};
+
+// An output stream whose lines go to a LinePrinter. Each thread that prints has its own.
+class PrintedLines : public std::ostream {
+public:
+    PrintedLines(LinePrinter& printer, Channel channel);
+    ~PrintedLines() override;
+
+private:
+    class Buffer;
+    std::unique_ptr<Buffer> buffer_;
+};
 
 } // namespace scorvane::platform

@@ -34,9 +34,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-        // The process ends when this returns: give the program a moment to finish its write.
+        // The process ends when this returns, and Windows ends it anyway after 5 s: give the
+        // program most of that to finish its writes.
         stopFlag = true;
-        for (int i = 0; i < 40 && !doneFlag; ++i) {
+        for (int i = 0; i < 90 && !doneFlag; ++i) {
             Sleep(50);
         }
         return TRUE;
@@ -61,6 +62,14 @@ void catchStopRequests() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal: what has ended is still written.
+    sigaction(SIGHUP, &action, nullptr);
+#endif
+}
+
+void ignoreClosedOutput() {
+#if !defined(_WIN32) // Windows fails the write and sends no signal
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

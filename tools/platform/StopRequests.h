@@ -4,9 +4,12 @@
 
 namespace scorvane::platform {
 
-// Ctrl+C, a termination request and, on Windows, Ctrl+Break and closing the console window
-// ask the program to stop; from then on stopRequested() is true.
+// Ctrl+C, a termination request, a closed terminal (SIGHUP) and, on Windows, Ctrl+Break and
+// closing the console window ask the program to stop; from then on stopRequested() is true.
+// Closing the window leaves the program about 4.5 s before Windows ends it.
 void catchStopRequests();
+// Writing to a pipe whose reader has gone fails instead of ending the program.
+void ignoreClosedOutput();
 bool stopRequested();
 // Waits about this long, less when a stop is asked for meanwhile.
 void sleepUnlessStopped(std::chrono::milliseconds time);

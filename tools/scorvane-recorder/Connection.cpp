@@ -1,7 +1,5 @@
 #include "Connection.h"
 
-#include "StopRequests.h"
-
 #include <asio.hpp>
 
 #include <algorithm>
@@ -28,9 +26,11 @@ Moment now() {
 
 class StreamClient {
 public:
-    StreamClient(const Address& game, Recorder& recorder, std::ostream& err)
-        : game_(game), recorder_(recorder), err_(err), socket_(io_), connectTimer_(io_),
-          pauseTimer_(io_), tickTimer_(io_) {}
+    StreamClient(const Address& game, Recorder& recorder, std::ostream& err,
+                 const StreamOptions& options)
+        : game_(game), recorder_(recorder), err_(err), options_(options), socket_(io_),
+          connectTimer_(io_), pauseTimer_(io_), tickTimer_(io_),
+          silentSince_(std::chrono::steady_clock::now()) {}
 
     void run() {
         connect();
@@ -61,9 +61,8 @@ private:
                                                                             : failed.message());
                     return;
                 }
-                err_ << "connected to the game at " << game_.text() << std::endl;
-                saidWaiting_ = false;
-                pause_ = kFirstPause;
+                // Anything can accept a connection; the game is there when a message comes.
+                answered_ = false;
                 recorder_.connected();
                 read();
             });
@@ -98,7 +97,15 @@ private:
                 }
                 return;
             }
-            if (!recorder_.receive(std::string_view(buffer_.data(), size), now())) {
+            const bool whole = recorder_.receive(std::string_view(buffer_.data(), size), now());
+            if (!answered_ && recorder_.messages() > 0) {
+                answered_ = true;
+                err_ << "connected to the game at " << game_.text() << std::endl;
+                saidWaiting_ = false;
+                pause_ = kFirstPause;
+                silentSince_.reset();
+            }
+            if (!whole) {
                 dropped("message too large");
                 return;
             }
@@ -108,15 +115,24 @@ private:
 
     void dropped(const std::string& why) {
         recorder_.connectionLost();
+        if (!answered_) {
+            // Something that accepts and closes (not the game, or the game closing): waited
+            // for as for a game that is not there.
+            waitAndConnect("closed before any message");
+            return;
+        }
+        answered_ = false;
         err_ << "connection to the game at " << game_.text() << " lost (" << why
              << "): connecting again" << std::endl;
         saidWaiting_ = true;
+        silentSince_ = std::chrono::steady_clock::now();
+        saidSilence_ = false;
         waitAndConnect(why);
     }
 
     // Settles and retries what is due, and watches for a stop request.
     void tick() {
-        if (platform::stopRequested()) {
+        if (options_.stopWhen && options_.stopWhen()) {
             stopping_ = true;
             asio::error_code ignored;
             socket_.close(ignored);
@@ -126,6 +142,12 @@ private:
         }
         const Moment moment = now();
         recorder_.advance(moment);
+        if (silentSince_ && !saidSilence_ && moment.steady - *silentSince_ >= options_.silence) {
+            saidSilence_ = true;
+            if (options_.onSilence) {
+                options_.onSilence();
+            }
+        }
         auto next = moment.steady + kStopCheck;
         if (const auto due = recorder_.deadline()) {
             next = std::min(next, *due);
@@ -141,6 +163,7 @@ private:
     const Address& game_;
     Recorder& recorder_;
     std::ostream& err_;
+    const StreamOptions& options_;
     asio::io_context io_;
     tcp::socket socket_;
     asio::steady_timer connectTimer_;
@@ -149,6 +172,10 @@ private:
     std::chrono::milliseconds pause_ = kFirstPause;
     bool saidWaiting_ = false;
     bool stopping_ = false;
+    bool answered_ = false; // a message came on this connection
+    // Since when no game has answered; nothing while one does.
+    std::optional<SteadyTime> silentSince_;
+    bool saidSilence_ = false;
     std::array<char, 64 * 1024> buffer_{};
 };
 
@@ -180,8 +207,9 @@ std::optional<Address> parseAddress(std::string_view text, std::string& error) {
     return Address{std::string(host), static_cast<std::uint16_t>(port)};
 }
 
-void streamUntilStopped(const Address& game, Recorder& recorder, std::ostream& err) {
-    StreamClient client(game, recorder, err);
+void streamUntilStopped(const Address& game, Recorder& recorder, std::ostream& err,
+                        const StreamOptions& options) {
+    StreamClient client(game, recorder, err, options);
     client.run();
 }
 

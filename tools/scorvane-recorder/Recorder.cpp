@@ -4,9 +4,134 @@
 
 namespace scorvane::recorder {
 
+MatchFiles::MatchFiles(MatchWriter writer, std::ostream& err)
+    : writer_(std::move(writer)), err_(err) {}
+
+void MatchFiles::write(std::vector<EndedMatch> matches, SteadyTime now) {
+    unwritten_.insert(unwritten_.end(), std::make_move_iterator(matches.begin()),
+                      std::make_move_iterator(matches.end()));
+    writeAll(now);
+}
+
+void MatchFiles::advance(SteadyTime now) {
+    if (nextRetry_ && now >= *nextRetry_) {
+        writeAll(now);
+    }
+}
+
+std::optional<SteadyTime> MatchFiles::deadline() const {
+    return nextRetry_;
+}
+
+void MatchFiles::stop(std::vector<EndedMatch> last) {
+    unwritten_.insert(unwritten_.end(), std::make_move_iterator(last.begin()),
+                      std::make_move_iterator(last.end()));
+    std::vector<EndedMatch> tried;
+    tried.swap(unwritten_);
+    for (EndedMatch& match : tried) {
+        if (const auto failure = writer_(match)) {
+            err_ << "not recorded: " << *failure << std::endl;
+            unwritten_.push_back(std::move(match));
+        }
+    }
+    nextRetry_.reset();
+}
+
+void MatchFiles::writeAll(SteadyTime now) {
+    std::vector<EndedMatch> tried;
+    tried.swap(unwritten_);
+    for (EndedMatch& match : tried) {
+        if (const auto failure = writer_(match)) {
+            err_ << *failure << "; kept, to be tried again" << std::endl;
+            unwritten_.push_back(std::move(match));
+        }
+    }
+    nextRetry_.reset();
+    if (!unwritten_.empty()) {
+        nextRetry_ = now + kRetryTime;
+    }
+}
+
+WritingThread::WritingThread(MatchWriter writer, std::ostream& err)
+    : thread_([this, writer = std::move(writer), &err]() mutable { run(std::move(writer), err); }) {
+}
+
+WritingThread::~WritingThread() {
+    {
+        std::unique_lock lock(mutex_);
+        finishing_ = true;
+        wake_.notify_all();
+    }
+    thread_.join();
+}
+
+std::size_t WritingThread::write(std::vector<EndedMatch> matches) {
+    const std::lock_guard lock(mutex_);
+    std::size_t refused = 0;
+    for (EndedMatch& match : matches) {
+        if (held_ >= kMostWaitingMatches || finishing_) {
+            ++refused;
+            continue;
+        }
+        ++held_;
+        incoming_.push_back(std::move(match));
+    }
+    wake_.notify_all();
+    return refused;
+}
+
+bool WritingThread::finish(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    finishing_ = true;
+    wake_.notify_all();
+    return wake_.wait_for(lock, limit, [&] { return finished_; });
+}
+
+std::size_t WritingThread::unwritten() const {
+    const std::lock_guard lock(mutex_);
+    return held_;
+}
+
+void WritingThread::run(MatchWriter writer, std::ostream& err) {
+    MatchFiles files(std::move(writer), err);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto due = files.deadline();
+        const auto ready = [&] { return !incoming_.empty() || finishing_; };
+        if (due) {
+            wake_.wait_until(lock, *due, ready);
+        } else {
+            wake_.wait(lock, ready);
+        }
+        std::vector<EndedMatch> taken;
+        taken.swap(incoming_);
+        const bool last = finishing_;
+        lock.unlock();
+        const SteadyTime now = std::chrono::steady_clock::now();
+        if (last) {
+            files.stop(std::move(taken));
+        } else if (!taken.empty()) {
+            files.write(std::move(taken), now);
+        } else {
+            files.advance(now);
+        }
+        lock.lock();
+        held_ = incoming_.size() + files.unwritten();
+        if (last && incoming_.empty()) {
+            finished_ = true;
+            wake_.notify_all();
+            return;
+        }
+    }
+}
+
 Recorder::Recorder(std::string source, std::string player, MatchWriter writer, std::ostream& err)
-    : source_(std::move(source)), writer_(std::move(writer)), err_(err),
-      assembly_(std::move(player)) {}
+    : source_(std::move(source)), err_(err), assembly_(std::move(player)) {
+    files_.emplace(std::move(writer), err);
+}
+
+Recorder::Recorder(std::string source, std::string player, WritingThread& files, std::ostream& err)
+    : source_(std::move(source)), err_(err), assembly_(std::move(player)), thread_(&files) {}
 
 bool Recorder::receive(std::string_view bytes, const Moment& now) {
     const bool whole = splitter_.feed(bytes, [&](std::string_view text) {
@@ -39,33 +164,44 @@ void Recorder::connectionLost() {
 
 void Recorder::advance(const Moment& now) {
     handle(assembly_.advance(now.steady), now);
-    if (nextRetry_ && now.steady >= *nextRetry_) {
-        writeAll(now);
+    if (files_) {
+        files_->advance(now.steady);
     }
 }
 
 std::optional<SteadyTime> Recorder::deadline() const {
     const auto settle = assembly_.deadline();
-    if (settle && nextRetry_) {
-        return std::min(*settle, *nextRetry_);
+    const auto retry = files_ ? files_->deadline() : std::nullopt;
+    if (settle && retry) {
+        return std::min(*settle, *retry);
     }
-    return settle ? settle : nextRetry_;
+    return settle ? settle : retry;
 }
 
-void Recorder::stop() {
-    const Assembled last = assembly_.finish();
+bool Recorder::stop(std::chrono::milliseconds writeLimit) {
+    Assembled last = assembly_.finish();
     for (const std::string& note : last.notes) {
         err_ << note << std::endl;
     }
-    unwritten_.insert(unwritten_.end(), last.settled.begin(), last.settled.end());
-    std::vector<EndedMatch> tried;
-    tried.swap(unwritten_);
-    for (const EndedMatch& match : tried) {
-        if (const auto failure = writer_(match)) {
-            err_ << "not recorded: " << *failure << std::endl;
-            unwritten_.push_back(match);
-        }
+    if (files_) {
+        files_->stop(std::move(last.settled));
+        return true;
     }
+    if (const std::size_t refused = thread_->write(std::move(last.settled)); refused > 0) {
+        saidRefused(refused);
+    }
+    if (thread_->finish(writeLimit)) {
+        return true;
+    }
+    const std::size_t waiting = thread_->unwritten();
+    err_ << "not recorded: " << waiting << (waiting == 1 ? " match" : " matches")
+         << " still being written after " << std::chrono::duration<double>(writeLimit).count()
+         << " s" << std::endl;
+    return false;
+}
+
+std::size_t Recorder::unwritten() const {
+    return files_ ? files_->unwritten() : thread_->unwritten();
 }
 
 void Recorder::handle(const Assembled& assembled, const Moment& now) {
@@ -75,23 +211,18 @@ void Recorder::handle(const Assembled& assembled, const Moment& now) {
     if (assembled.settled.empty()) {
         return;
     }
-    unwritten_.insert(unwritten_.end(), assembled.settled.begin(), assembled.settled.end());
-    writeAll(now);
+    if (files_) {
+        files_->write(assembled.settled, now.steady);
+        return;
+    }
+    if (const std::size_t refused = thread_->write(assembled.settled); refused > 0) {
+        saidRefused(refused);
+    }
 }
 
-void Recorder::writeAll(const Moment& now) {
-    std::vector<EndedMatch> tried;
-    tried.swap(unwritten_);
-    for (EndedMatch& match : tried) {
-        if (const auto failure = writer_(match)) {
-            err_ << *failure << "; kept, to be tried again" << std::endl;
-            unwritten_.push_back(std::move(match));
-        }
-    }
-    nextRetry_.reset();
-    if (!unwritten_.empty()) {
-        nextRetry_ = now.steady + kRetryTime;
-    }
+void Recorder::saidRefused(std::size_t refused) {
+    err_ << "not recorded: " << refused << (refused == 1 ? " match" : " matches") << " ended while "
+         << kMostWaitingMatches << " others still waited to be written" << std::endl;
 }
 
 } // namespace scorvane::recorder

@@ -10,6 +10,8 @@
 #include "StopRequests.h"
 #include "Utf8.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -82,15 +84,30 @@ int main(int argc, char** argv) {
     const std::string savePath = asSaveFolder(arguments.savePath.value_or(defaultSaveFolder()));
 
     platform::catchStopRequests();
-    std::cerr << "recording the matches of the game at " << game->text() << " into " << savePath
-              << (platform::consoleOfItsOwn() ? "; close this window to stop" : "; Ctrl+C stops")
-              << std::endl;
+    platform::ignoreClosedOutput();
+    platform::QuickEditOff quickEditOff;
+    // The stream is read on this thread; lines are shown and files written on threads of their
+    // own, so that neither a stalled console nor a stalled disk makes the game wait.
+    platform::LinePrinter printer(std::cout, std::cerr);
+    platform::PrintedLines err(printer, platform::Channel::err);
+    platform::PrintedLines writerOut(printer, platform::Channel::out);
+    platform::PrintedLines writerErr(printer, platform::Channel::err);
+    err << "recording the matches of the game at " << game->text() << " into " << savePath
+        << (platform::consoleOfItsOwn() ? "; close this window to stop" : "; Ctrl+C stops")
+        << std::endl;
     const MatchWriter writer = [&](const EndedMatch& match) {
-        return writeEndedMatch(match, savePath, arguments.structure, std::cout);
+        return writeEndedMatch(match, savePath, arguments.structure, writerOut);
     };
-    Recorder recorder(game->text(), arguments.player, writer, std::cerr);
-    streamUntilStopped(*game, recorder, std::cerr);
-    recorder.stop();
+    WritingThread files(writer, writerErr);
+    Recorder recorder(game->text(), arguments.player, files, err);
+    streamUntilStopped(*game, recorder, err, {.onSilence = [] {}});
+    const bool written = recorder.stop();
+    const bool shown = printer.finish(std::chrono::seconds(1));
     platform::stopDone();
+    if (!written || !shown) {
+        // A write or a line still hangs: end without waiting for it.
+        quickEditOff.restore();
+        std::_Exit(0);
+    }
     return 0;
 }
