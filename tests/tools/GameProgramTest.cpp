@@ -136,6 +136,26 @@ TEST(GameProgram, ClientLeavingEarlyIsSaid) {
         << game.process().err();
 }
 
+TEST(GameProgram, BadUsageIsOneLineThenTheHelp) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"match.stream"}, "no --port given"},
+        {{"--port", "0"}, "no stream file given"},
+        {{"a.stream", "b.stream", "--port", "0"}, "one stream file at a time"},
+        {{"match.stream", "--port", "65536"}, "--port: Value 65536 not in range 0 to 65535"},
+        {{"match.stream", "--port", "0", "--rate", "-1"},
+         "--rate: Value -1 not in range 0 to 1000"},
+    };
+    for (const auto& [args, refusal] : cases) {
+        std::vector<std::string> argv = {SCORVANE_GAME_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto run = runProcess(argv);
+        EXPECT_EQ(run.exitCode, 2) << refusal;
+        const std::string err = lineEndsChecked(run.err);
+        EXPECT_EQ(err.substr(0, err.find('\n')), "scorvane-game: " + refusal);
+        EXPECT_NE(err.find("usage: scorvane-game STREAM --port PORT"), std::string::npos);
+    }
+}
+
 // A stream file is read whole before anything listens; a refusal names the file, the place
 // and the reason.
 TEST(GameProgram, BadStreamFilesAreRefusedBeforeListening) {
