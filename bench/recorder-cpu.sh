@@ -20,7 +20,7 @@ cleanup() {
 trap cleanup EXIT
 
 guid=7C1E4B9A2F6D11EFA3B80242AC120002
-names=(Nova7 Quill "Wavedash Wes" kestrel. =Halcyon Pinecone "turbo_taco, jr" lowkeyloki)
+names=(Nova7 Quill "Wavedash Wes" kestrel. "=Halcyon" Pinecone "turbo_taco, jr" lowkeyloki)
 # One message as the game sends it: Data is the payload's JSON text, as a string. Built with
 # printf -v throughout: a subshell a state would take minutes to make the file.
 message() {
@@ -59,6 +59,7 @@ port=$(sed -n 's/.* on 127\.0\.0\.1:\([0-9]*\);.*/\1/p' <<<"$line")
 start=$(date +%s.%N)
 coproc recorder { exec "$bin/scorvane-recorder" --connect "127.0.0.1:$port" --structure \
                        --save-path "$work/saves/" 2>"$work/recorder.err"; }
+# shellcheck disable=SC2154 # coproc sets recorder_PID
 pid=$recorder_PID
 pids+=" $pid"
 written=""
@@ -69,11 +70,11 @@ while IFS= read -r -t $((seconds + 60)) -u "${recorder[0]}" line; do
   fi
 done
 end=$(date +%s.%N)
-[ -n "$written" ] && [ -f "$written" ] || {
+if [ -z "$written" ] || [ ! -f "$written" ]; then
   echo "recorder-cpu: no file written" >&2
   cat "$work/recorder.err" >&2
   exit 1
-}
+fi
 # Fields 14 and 15 of /proc/PID/stat: user and system time in clock ticks. The name, field 2,
 # holds no space here.
 read -r -a stat <"/proc/$pid/stat"

@@ -52,6 +52,7 @@ port=$(sed -n 's/.* on 127\.0\.0\.1:\([0-9]*\);.*/\1/p' <<<"$line")
 echo "== scorvane-recorder --connect 127.0.0.1:$port --save-path $saves/"
 coproc recorder { exec "$bin/scorvane-recorder" --connect "127.0.0.1:$port" \
                        --save-path "$saves/" 2>"$logs/recorder.err"; }
+# shellcheck disable=SC2154 # coproc sets recorder_PID
 recorder_pid=$recorder_PID
 # Standard output names each file written, once it is closed.
 written=""
