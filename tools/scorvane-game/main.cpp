@@ -78,7 +78,7 @@ void closeAfterClient(asio::io_context& io, tcp::socket& socket) {
     asio::steady_timer limit(io, kClientCloseTime);
     limit.async_wait([&](const asio::error_code& cancelled) {
         if (!cancelled) {
-            socket.close();
+            socket.close(ignored);
         }
     });
     std::function<void()> read = [&] {
