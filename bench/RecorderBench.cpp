@@ -1,9 +1,11 @@
 // scorvane-recorder-bench: what the recorder costs while the game streams and at a match's
 // end.
 //
-// BM_SettleToFile      from the message that settles a match (PodiumStart) arriving to its
-//                      file closed, 8 players; 2,000 runs, each a new file. Counters p50_us and
-//                      p99_us are percentiles of those runs.
+// BM_PodiumToFile      from PodiumStart arriving after MatchEnded to the match's file closed,
+//                      8 players, with --structure; 2,000 runs, each a new match and file.
+//                      Counters p50_us and p99_us are percentiles of those runs.
+// BM_SettledToFile     the same when nothing follows MatchEnded: from the moment its figures
+//                      have settled (3 s after the end) to the file closed.
 // BM_StreamingState    one UpdateState of 8 players (about 3 KB, Data as text as the game
 //                      sends it) read and taken in; core_pct_at_120 is the share of one core
 //                      at 120 states a second.
@@ -16,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +39,8 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 constexpr benchmark::IterationCount kRuns = 2000;
+// A file not closed by then counts as not written.
+constexpr auto kLongestWait = std::chrono::seconds(5);
 
 std::string message(const std::string& event, const json& data) {
     return json{{"Event", event}, {"Data", data.dump()}}.dump();
@@ -43,7 +48,7 @@ std::string message(const std::string& event, const json& data) {
 
 // An UpdateState of a full 4v4 lobby with the spectator fields the game sends; tick varies
 // the figures.
-std::string lobbyState(int tick) {
+std::string lobbyState(int tick, const std::string& guid = "A1B2C3D4E5F60718293A4B5C6D7E8F90") {
     const char* names[] = {"Nova7",    "Quill",    "Wavedash Wes",   "kestrel.",
                            "=Halcyon", "Pinecone", "turbo_taco, jr", "lowkeyloki"};
     json players = json::array();
@@ -84,9 +89,7 @@ std::string lobbyState(int tick) {
                  {"bHasTarget", true},
                  {"Target", {{"Name", "Nova7"}, {"Shortcut", 1}, {"TeamNum", 0}}},
                  {"PlaylistId", 13}};
-    return message(
-        "UpdateState",
-        {{"MatchGuid", "A1B2C3D4E5F60718293A4B5C6D7E8F90"}, {"Players", players}, {"Game", game}});
+    return message("UpdateState", {{"MatchGuid", guid}, {"Players", players}, {"Game", game}});
 }
 
 long residentKiB() {
@@ -106,38 +109,67 @@ Moment now() {
     return {Clock::now(), std::time(nullptr)};
 }
 
-void BM_SettleToFile(benchmark::State& state) {
+// A match's end, as the recorder meets it, to its file closed; with --structure, so the day's
+// and the mode's folders are there as in a session. Each run is a new recorder and a new match
+// id, so nothing known from an earlier run keeps the file from being written.
+enum class Settling { podium, afterEnd };
+
+void timeMatchEnd(benchmark::State& state, Settling settling) {
     const fs::path folder =
         fs::temp_directory_path() / ("scorvane-recorder-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const std::string savePath = folder.string() + "/";
     std::ostringstream out;
     std::ostringstream err;
+    // Set once the writer has closed the file, from whichever thread writes it.
+    std::atomic<bool> closed = false;
     const MatchWriter writer = [&](const EndedMatch& match) {
-        return writeEndedMatch(match, savePath, false, out);
+        const auto failure = writeEndedMatch(match, savePath, true, out);
+        closed.store(true, std::memory_order_release);
+        return failure;
     };
-    const std::string before = lobbyState(1) + message("MatchEnded", {{"WinnerTeamNum", 0}});
-    const std::string settling = message("PodiumStart", {{"MatchGuid", "A1"}});
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(kRuns));
+    int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const std::string guid = "A1B2C3D4E5F60718293A4B5C" + std::to_string(10000000 + run++);
+        closed = false;
+        out.str({});
         Recorder recorder("bench", "", writer, err);
-        recorder.receive(before, now());
+        const Moment ended = now();
+        recorder.receive(lobbyState(1, guid) +
+                             message("MatchEnded", {{"MatchGuid", guid}, {"WinnerTeamNum", 0}}),
+                         ended);
+        const auto due = recorder.deadline();
+        const std::string podium = message("PodiumStart", {{"MatchGuid", guid}});
+        if (!due || *due < ended.steady + kSettleTime) {
+            state.SkipWithError("the match does not wait for its figures to settle");
+            break;
+        }
         state.ResumeTiming();
         const auto start = Clock::now();
-        recorder.receive(settling, now());
+        if (settling == Settling::podium) {
+            recorder.receive(podium, now());
+        } else {
+            recorder.advance({*due, ended.wall + kSettleTime.count()});
+        }
+        while (!closed.load(std::memory_order_acquire) && Clock::now() - start < kLongestWait) {
+        }
         const auto end = Clock::now();
         state.PauseTiming();
         micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-        if (recorder.unwritten() != 0) {
-            state.SkipWithError(err.str().c_str());
+        // The file is there, at the path the writer said last.
+        std::string line;
+        std::string path;
+        for (std::istringstream lines(out.str()); std::getline(lines, line);) {
+            path = line;
+        }
+        if (!closed || path.empty() || !fs::is_regular_file(path)) {
+            state.SkipWithError(("no file: " + out.str() + err.str()).c_str());
             break;
         }
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            fs::remove(entry.path());
-        }
-        out.str({});
+        fs::remove(path);
         state.ResumeTiming();
     }
     fs::remove_all(folder);
@@ -146,7 +178,16 @@ void BM_SettleToFile(benchmark::State& state) {
         state.counters["p99_us"] = percentile(micros, 0.99);
     }
 }
-BENCHMARK(BM_SettleToFile)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
+
+void BM_PodiumToFile(benchmark::State& state) {
+    timeMatchEnd(state, Settling::podium);
+}
+BENCHMARK(BM_PodiumToFile)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
+
+void BM_SettledToFile(benchmark::State& state) {
+    timeMatchEnd(state, Settling::afterEnd);
+}
+BENCHMARK(BM_SettledToFile)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
 
 void BM_StreamingState(benchmark::State& state) {
     std::ostringstream err;
