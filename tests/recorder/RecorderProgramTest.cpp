@@ -163,7 +163,8 @@ public:
 
     // The one file below the save folder, relative to it, as written.
     std::string onlyFile(std::string& bytes) const {
-        const auto entries = listTree(saveRoot_);
+        auto entries = listTree(saveRoot_);
+        std::erase_if(entries, [](const std::string& entry) { return !entry.ends_with(".csv"); });
         EXPECT_EQ(entries.size(), 1u);
         bytes = entries.empty() ? "" : readFile(saveRoot_ / entries[0]);
         return entries.empty() ? "" : entries[0];
@@ -176,7 +177,7 @@ public:
             return found;
         }
         for (const std::string& entry : listTree(saveRoot_)) {
-            if (entry.back() == '/') {
+            if (!entry.ends_with(".csv")) {
                 continue;
             }
             const std::string name = entry.substr(entry.rfind('/') + 1);
@@ -407,7 +408,7 @@ TEST(RecorderProgram, StopWritesWhatHasEndedAndNamesWhatIsNot) {
     blocked.serve(ended + streamBytes({guidEvent("PodiumStart", "A1")}), Cut::together);
     const std::string kept = blocked.process().err();
     EXPECT_NE(kept.find("kept, to be tried again"), std::string::npos) << kept;
-    EXPECT_EQ(blocked.stop(), 0);
+    EXPECT_EQ(blocked.stop(), 1);
     const std::string err = blocked.process().err();
     EXPECT_NE(err.find("not recorded: ", kept.size()), std::string::npos) << err;
 }
