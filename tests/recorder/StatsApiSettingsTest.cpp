@@ -220,8 +220,8 @@ TEST_F(EnableStatsApi, ChangesNoFileWhenOneCannotBeEdited) {
         install(kOff);
         try {
             c.setUp();
-        } catch (const fs::filesystem_error& error) {
-            GTEST_SKIP() << "no links here: " << error.what();
+        } catch (const fs::filesystem_error&) {
+            continue; // no links here
         }
         EXPECT_EQ(run(), 1);
         EXPECT_EQ(out.str(), "");

@@ -50,9 +50,20 @@ std::string shown(std::string path) {
     return path;
 }
 
-// A file where the folder or one of its parents should be says more than the system's reason,
-// which on Windows is only that the path is not found.
+// Longer names no file system of Windows or Linux takes.
+constexpr std::size_t kLongestName = 255;
+
+// A file where the folder or one of its parents should be, or a name too long, says more than
+// the system's reason, which on Windows is only that the path is not found.
 std::string folderProblem(const std::string& folder, const std::string& reason) {
+    for (const fs::path& name : platform::pathFromUtf8(folder)) {
+        if (name.native().size() > kLongestName) {
+            const std::string text = platform::utf8Path(name);
+            return "the name " + text.substr(0, 16) + "... is too long (" +
+                   std::to_string(name.native().size()) + " characters, " +
+                   std::to_string(kLongestName) + " at most)";
+        }
+    }
     std::error_code error;
     for (fs::path level = platform::pathFromUtf8(folder); !level.empty();
          level = level.parent_path()) {
