@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         return commandLine.usageError("--connect: " + addressError);
     }
     if (arguments.savePath && arguments.savePath->empty()) {
-        return commandLine.usageError("--save-path: the folder is empty text");
+        return commandLine.usageError("--save-path needs a folder, not empty text");
     }
     const auto gameFolder = arguments.gameFolder
                                 ? std::optional(platform::pathFromUtf8(*arguments.gameFolder))
