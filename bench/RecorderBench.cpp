@@ -123,8 +123,14 @@ void timeMatchEnd(benchmark::State& state, Settling settling) {
     std::ostringstream err;
     // Set once the writer has closed the file, from whichever thread writes it.
     std::atomic<bool> closed = false;
+    // As the program writes: the folder locked and the record of written matches kept.
+    SaveFolder saveFolder(savePath, true, out, err);
+    if (std::string problem; saveFolder.open(problem) != SaveFolder::State::ready) {
+        state.SkipWithError(("the save folder cannot be used: " + problem).c_str());
+        return;
+    }
     const MatchWriter writer = [&](const EndedMatch& match) {
-        const auto failure = writeEndedMatch(match, savePath, true, out);
+        const auto failure = saveFolder.write(match);
         closed.store(true, std::memory_order_release);
         return failure;
     };

@@ -3,7 +3,9 @@
 #include "CsvFormat.h"
 #include "LocalTime.h"
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace scorvane {
@@ -81,8 +83,12 @@ MatchFileResult writeMatchFile(const MatchFileRequest& match, const FolderMade& 
     bytes = withSystemLineEnds(std::move(bytes));
 
     const bool replace = !match.keepWhatIsThere;
+    int failure = 0;
     const auto writeAt = [&](const std::string& path) {
-        return writeFileBytes(path, bytes, match.pathText, replace);
+        const FileWrite outcome = writeFileBytes(path, bytes, match.pathText, replace);
+        // The system's reason, read before any other call can change it.
+        failure = outcome == FileWrite::failed ? errno : 0;
+        return outcome;
     };
     makeDatedFolders();
     FileWrite outcome = writeAt(result.path);
@@ -102,6 +108,9 @@ MatchFileResult writeMatchFile(const MatchFileRequest& match, const FolderMade& 
     }
     if (outcome == FileWrite::taken) {
         result.path = firstName;
+        result.failure = "the names up to _" + std::to_string(kMostNamesTaken) + " are taken";
+    } else if (outcome == FileWrite::failed) {
+        result.failure = std::generic_category().message(failure != 0 ? failure : EIO);
     }
     result.written = outcome == FileWrite::written;
     return result;

@@ -40,7 +40,8 @@ struct MatchFileRequest {
 
 struct MatchFileResult {
     bool written = false;
-    std::string path; // the file written, or the one that could not be
+    std::string path;    // the file written, or the one that could not be
+    std::string failure; // why it could not be, in the system's words
 };
 
 // Writes the match file: the header and a row each, with the platform's line ends. Folders

@@ -105,6 +105,14 @@ std::size_t countOf(const std::string& text, const std::string& part) {
     return count;
 }
 
+// On Windows the recorder prints paths with '\\' only; compared here with '/'.
+std::string slashed(std::string text) {
+#if defined(_WIN32)
+    std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+    return text;
+}
+
 // Paths from and to UTF-8, which on Windows names folders no code page can.
 std::filesystem::path fromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
@@ -194,7 +202,8 @@ public:
 
     // The one file below the save folder, relative to it, as written.
     std::string onlyFile(std::string& bytes) const {
-        const auto entries = listTree(saveRoot_);
+        auto entries = listTree(saveRoot_);
+        std::erase_if(entries, [](const std::string& entry) { return !entry.ends_with(".csv"); });
         EXPECT_EQ(entries.size(), 1u);
         bytes = entries.empty() ? "" : readFile(saveRoot_ / entries[0]);
         return entries.empty() ? "" : entries[0];
@@ -207,7 +216,7 @@ public:
             return found;
         }
         for (const std::string& entry : listTree(saveRoot_)) {
-            if (entry.back() == '/') {
+            if (!entry.ends_with(".csv")) {
                 continue;
             }
             const std::string name = entry.substr(entry.rfind('/') + 1);
@@ -252,15 +261,16 @@ TEST(RecorderProgram, WritesAFinishedMatchStampedAtItsEnd) {
     EXPECT_EQ(path.substr(10), "/Doubles_Ranked/T_Doubles_Ranked_WIN_3-1.csv");
     EXPECT_EQ(files.begin()->second, fileText(lobbyRows));
 
-    const std::string out = lineEndsChecked(run.process().out());
+    const std::string out = slashed(lineEndsChecked(run.process().out()));
     const std::string written = out.substr(out.rfind('\n', out.size() - 2) + 1);
     const std::string stamp = written.substr(written.rfind('/') + 1, 15);
     EXPECT_GE(stamp, before);
     EXPECT_LE(stamp, after);
-    const std::string dateFolder = run.saveFolder() + path.substr(0, 11);
-    EXPECT_EQ(out, run.saveFolder() + " directory created\n" + dateFolder + " directory created\n" +
-                       dateFolder + "Doubles_Ranked/ directory created\n" +
-                       replaceAll(run.saveFolder() + path, "T_", stamp + "_") + "\n");
+    const std::string dateFolder = slashed(run.saveFolder()) + path.substr(0, 11);
+    EXPECT_EQ(out,
+              slashed(run.saveFolder() + " directory created\n" + dateFolder +
+                      " directory created\n" + dateFolder + "Doubles_Ranked/ directory created\n" +
+                      replaceAll(run.saveFolder() + path, "T_", stamp + "_") + "\n"));
 }
 
 // One connection of the game's: its bytes and how it ends.
@@ -544,7 +554,7 @@ TEST(RecorderProgram, StopWritesWhatHasEndedAndNamesWhatIsNot) {
     blocked.serve(ended + streamBytes({guidEvent("PodiumStart", "A1")}), Cut::together);
     const std::string kept = blocked.process().err();
     EXPECT_NE(kept.find("kept, to be tried again"), std::string::npos) << kept;
-    EXPECT_EQ(blocked.stop(), 0);
+    EXPECT_EQ(blocked.stop(), 1);
     const std::string err = blocked.process().err();
     EXPECT_NE(err.find("not recorded: ", kept.size()), std::string::npos) << err;
 }
@@ -722,11 +732,12 @@ TEST(RecorderProgram, WritesIntoAFolderOfAnyName) {
     const std::map<std::string, std::string> expected = {
         {"T_Doubles_Ranked_WIN_3-1.csv", fileText(lobbyRows)}};
     EXPECT_EQ(run.files(), expected);
-    const std::string out = lineEndsChecked(run.process().out());
+    const std::string out = slashed(lineEndsChecked(run.process().out()));
     const std::string parent = run.saveFolder().substr(0, run.saveFolder().size() - 6);
-    EXPECT_EQ(
-        out.rfind(parent + " directory created\n" + run.saveFolder() + " directory created\n", 0),
-        0u)
+    EXPECT_EQ(out.rfind(slashed(parent + " directory created\n" + run.saveFolder() +
+                                " directory created\n"),
+                        0),
+              0u)
         << out;
 }
 

@@ -1,5 +1,6 @@
 #include "StatsApiSettings.h"
 
+#include "FileWriting.h"
 #include "Files.h"
 #include "TempDir.h"
 #include "Text.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +63,22 @@ TEST(SwitchStreamOn, ChangesOnlyTheTwoValuesAndKeepsEveryOtherByte) {
          "Port=49123\n",
          {"PacketSendRate=30 added", "Port=49123 added"}},
         {"an empty file", "", kOn, {"PacketSendRate=30 added", "Port=49123 added"}},
+        {"the game's floats: 0.000000 is off",
+         "[TAGame.MatchStatsExporter_TA]\r\nPacketSendRate=0.000000\r\nPort=49123\r\n",
+         kOn,
+         {"PacketSendRate 0.000000 -> 30"}},
+        {"the game's floats: 60.0 is on",
+         "[TAGame.MatchStatsExporter_TA]\r\nPacketSendRate=60.0\r\nPort=49123\r\n",
+         "[TAGame.MatchStatsExporter_TA]\r\nPacketSendRate=60.0\r\nPort=49123\r\n",
+         {}},
+        {"below 0 is off too",
+         "[TAGame.MatchStatsExporter_TA]\nPacketSendRate=-1\nPort=49123\n",
+         "[TAGame.MatchStatsExporter_TA]\nPacketSendRate=30\nPort=49123\n",
+         {"PacketSendRate -1 -> 30"}},
+        {"lone CR line ends are lines, and added lines end so",
+         "[TAGame.MatchStatsExporter_TA]\rPacketSendRate=0\r[Other]\rPort=1\r",
+         "[TAGame.MatchStatsExporter_TA]\rPacketSendRate=30\rPort=49123\r[Other]\rPort=1\r",
+         {"PacketSendRate 0 -> 30", "Port=49123 added"}},
     };
     for (const EditCase& c : cases) {
         for (const bool wide : {false, true}) {
@@ -84,9 +103,11 @@ TEST(SwitchStreamOn, RefusesWhatItCannotKeepWithThePlaceAndReason) {
         const char* error;
     } cases[] = {
         {"[TAGame.MatchStatsExporter_TA]\r\nPort=49123\r\nPacketSendRate=fast\r\n",
-         "line 3: PacketSendRate is \"fast\", not a whole number"},
-        {utf16("[TAGame.MatchStatsExporter_TA]\nPacketSendRate=-1\n"),
-         "line 2: PacketSendRate is \"-1\", not a whole number"},
+         "line 3: PacketSendRate is \"fast\", not a number"},
+        {utf16("[TAGame.MatchStatsExporter_TA]\nPacketSendRate=inf\n"),
+         "line 2: PacketSendRate is \"inf\", not a number"},
+        {"[TAGame.MatchStatsExporter_TA]\nPacketSendRate=30 fps\n",
+         "line 2: PacketSendRate is \"30 fps\", not a number"},
         {utf16(kOff) + "x", "UTF-16 text of an odd number of bytes"},
         {utf16(kOff).substr(2), "byte 1: a NUL byte"},
         {"\xFE\xFF", "UTF-16 big-endian"},
@@ -99,20 +120,22 @@ TEST(SwitchStreamOn, RefusesWhatItCannotKeepWithThePlaceAndReason) {
     }
 }
 
-// The game's install folder as a player has it, in a fresh folder.
+// The game's install folder and the user's Documents as a player has them, in a fresh folder.
 class EnableStatsApi : public ::testing::Test {
 protected:
-    fs::path settingFile() const {
-        return dir.path() / "TAGame" / "Config" / "DefaultStatsAPI.ini";
+    fs::path game() const { return dir.path() / "game"; }
+    fs::path settingFile() const { return game() / "TAGame" / "Config" / "DefaultStatsAPI.ini"; }
+    fs::path userFile() const { return recorder::userSettingFile(dir.path() / "Documents"); }
+    void install(const std::string& bytes) { put(settingFile(), bytes); }
+    static void put(const fs::path& file, const std::string& bytes) {
+        fs::create_directories(file.parent_path());
+        writeFile(file, bytes);
     }
-    void install(const std::string& bytes) {
-        fs::create_directories(settingFile().parent_path());
-        writeFile(settingFile(), bytes);
-    }
-    int run() {
+    int run(const recorder::FileReplace& replace = platform::replaceFile) {
         out.str("");
         err.str("");
-        return recorder::enableStatsApi(dir.path(), 49123, out, err);
+        return recorder::enableStatsApi({{game()}, true, dir.path() / "Documents"}, 49123, out, err,
+                                        replace);
     }
 
     TempDir dir;
@@ -150,13 +173,114 @@ TEST_F(EnableStatsApi, AFileNotFoundOrNotReadChangesNothing) {
     install(broken);
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(err.str(), "scorvane-recorder: " + settingFile().string() +
-                             ": line 2: PacketSendRate is \"\", not a whole number\n"
+                             ": line 2: PacketSendRate is \"\", not a number\n"
                              "scorvane-recorder: nothing changed\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(readFile(settingFile()), broken);
     EXPECT_EQ(listTree(settingFile().parent_path()),
               std::vector<std::string>{"DefaultStatsAPI.ini"});
 }
+
+// The user's own file is edited beside the install folder's.
+TEST_F(EnableStatsApi, EditsTheUsersFileToo) {
+    install(kOff);
+    put(userFile(), utf16(kOff));
+    EXPECT_EQ(run(), 0) << err.str();
+    EXPECT_EQ(readFile(settingFile()), kOn);
+    EXPECT_EQ(readFile(userFile()), utf16(kOn));
+    EXPECT_NE(out.str().find(userFile().string() + ": PacketSendRate 0 -> 30"), std::string::npos)
+        << out.str();
+}
+
+// Whatever is wrong with one file, none is changed, and each wrong one is named with why.
+TEST_F(EnableStatsApi, ChangesNoFileWhenOneCannotBeEdited) {
+    const std::string missingTarget = (dir.path() / "elsewhere.ini").string();
+    const struct {
+        const char* name;
+        std::function<void()> setUp;
+        std::string says; // after "scorvane-recorder: "
+    } cases[] = {
+        {"the user's file is bad",
+         [this] { put(userFile(), "[TAGame.MatchStatsExporter_TA]\nPacketSendRate=x\n"); },
+         "TAStatsAPI.ini: line 2: PacketSendRate is \"x\", not a number\n"
+         "scorvane-recorder: nothing changed\n"},
+        {"a folder at the user's file's name", [this] { fs::create_directories(userFile()); },
+         "TAStatsAPI.ini: a folder, not the setting file\nscorvane-recorder: nothing changed\n"},
+        {"a link to nothing at the user's file's name",
+         [&] {
+             fs::create_directories(userFile().parent_path());
+             fs::create_symlink(missingTarget, userFile());
+         },
+         "TAStatsAPI.ini: a link to " + missingTarget +
+             ", which is not there\nscorvane-recorder: nothing changed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path() / "Documents");
+        install(kOff);
+        try {
+            c.setUp();
+        } catch (const fs::filesystem_error&) {
+            continue; // no links here
+        }
+        EXPECT_EQ(run(), 1);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        EXPECT_EQ(readFile(settingFile()), kOff);
+        EXPECT_EQ(listTree(settingFile().parent_path()),
+                  std::vector<std::string>{"DefaultStatsAPI.ini"});
+    }
+}
+
+// A step that fails leaves the file as it was, and nothing beside it.
+TEST_F(EnableStatsApi, AFailedReplaceOrNoFreeBackupNameLeavesTheFileAsItWas) {
+    install(kOff);
+    const auto failing = [](const fs::path&, const fs::path&) -> std::optional<std::string> {
+        return "Access is denied.";
+    };
+    EXPECT_EQ(run(failing), 1);
+    EXPECT_EQ(err.str(), "scorvane-recorder: " + settingFile().string() +
+                             ": cannot be replaced: Access is denied.; it is as it was (a folder "
+                             "below Program Files needs the rights of an administrator)\n");
+    EXPECT_EQ(readFile(settingFile()), kOff);
+    EXPECT_EQ(listTree(settingFile().parent_path()),
+              std::vector<std::string>{"DefaultStatsAPI.ini"});
+
+    for (int copy = 1; copy <= recorder::kMostBackups; ++copy) {
+        writeFile(settingFile().string() + (copy == 1 ? ".bak" : ".bak" + std::to_string(copy)),
+                  "");
+    }
+    EXPECT_EQ(run(), 1);
+    EXPECT_NE(err.str().find("no free name for its backup (.bak to .bak99 are taken)"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(readFile(settingFile()), kOff);
+}
+
+// --game-folder naming the file itself is told plainly.
+TEST_F(EnableStatsApi, AGameFolderThatIsTheSettingFile) {
+    install(kOff);
+    out.str("");
+    err.str("");
+    EXPECT_EQ(recorder::enableStatsApi({{settingFile()}, true, std::nullopt}, 49123, out, err), 1);
+    EXPECT_EQ(err.str(), "scorvane-recorder: --game-folder " + settingFile().string() +
+                             " is a file; give the folder the game is installed in, the one "
+                             "holding TAGame; nothing changed\n");
+    EXPECT_EQ(readFile(settingFile()), kOff);
+}
+
+#if !defined(_WIN32)
+// A setting file that is a link stays one: the file it names is edited, its backup beside it.
+TEST_F(EnableStatsApi, ALinkStaysALink) {
+    put(dir.path() / "real" / "stats.ini", kOff);
+    fs::create_directories(settingFile().parent_path());
+    fs::create_symlink(dir.path() / "real" / "stats.ini", settingFile());
+    EXPECT_EQ(run(), 0) << err.str();
+    EXPECT_TRUE(fs::is_symlink(settingFile()));
+    EXPECT_EQ(readFile(dir.path() / "real" / "stats.ini"), kOn);
+    EXPECT_EQ(readFile(dir.path() / "real" / "stats.ini.bak"), kOff);
+}
+#endif
 
 } // namespace
 } // namespace scorvane::test

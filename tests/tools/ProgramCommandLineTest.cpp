@@ -16,12 +16,17 @@ struct Program {
     std::string name;
     std::string file;
     std::string valueOption; // an option that takes a value
+    // Arguments that name a folder from the root, "/no-such-folder", which is not there.
+    std::vector<std::string> rootedFolder;
 };
 
 const std::vector<Program> programs = {
-    {"scorvane-host", SCORVANE_HOST_PROGRAM, "--plugin"},
-    {"scorvane-report", SCORVANE_REPORT_PROGRAM, "--player"},
-    {"scorvane-recorder", SCORVANE_RECORDER_PROGRAM, "--connect"},
+    {"scorvane-host", SCORVANE_HOST_PROGRAM, "--plugin", {"-C", "/no-such-folder", "s.json"}},
+    {"scorvane-report", SCORVANE_REPORT_PROGRAM, "--player", {"/no-such-folder"}},
+    {"scorvane-recorder",
+     SCORVANE_RECORDER_PROGRAM,
+     "--connect",
+     {"--enable-stats-api", "--game-folder", "/no-such-folder"}},
 };
 
 ProcessResult run(const Program& program, std::vector<std::string> args) {
@@ -87,6 +92,20 @@ TEST(ProgramCommandLine, UsageErrorsAreOneLineThenTheHelp) {
             const auto lineEnd = result.err.find('\n');
             ASSERT_NE(lineEnd, std::string::npos);
             EXPECT_EQ(result.err.substr(lineEnd + 1), help);
+        }
+    }
+}
+
+// On Windows "/games/rl" is a path from the drive's root, which CLI11 would read as an option
+// there: every program takes it as the path it is.
+TEST(ProgramCommandLine, APathFromTheRootIsAPathOnEverySystem) {
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.name);
+        const auto result = run(program, program.rootedFolder);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_NE(result.err.find("no-such-folder"), std::string::npos) << result.err;
+        for (const char* refusal : {"unexpected argument", "unknown option", "needs a value"}) {
+            EXPECT_EQ(result.err.find(refusal), std::string::npos) << result.err;
         }
     }
 }

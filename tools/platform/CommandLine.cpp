@@ -106,6 +106,9 @@ CommandLine::CommandLine(const std::string& program, const std::string& descript
                          const std::string& synopsis, const std::string& footer)
     : program_(program), app_(description, program) {
     app_.formatter(std::make_shared<Help>(synopsis));
+    // On Windows CLI11 would read "/games/rl" as an option; there it is a path from the drive's
+    // root, and the programs' options all start with '-'.
+    app_.allow_windows_style_options(false);
     app_.footer(footer);
     app_.set_help_flag("-h,--help", "print this help and exit");
     app_.set_version_flag("--version", program + " " + SCORVANE_VERSION,

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #if !defined(_WIN32)
 # include <pwd.h>
@@ -12,6 +15,8 @@
 #endif
 
 namespace scorvane::recorder {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,6 +40,46 @@ std::string userFolder() {
 #endif
 }
 
+// The match file's writer joins its folders with '/'.
+std::string shown(std::string path) {
+#if defined(_WIN32)
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+#endif
+    return path;
+}
+
+// Longer names no file system of Windows or Linux takes.
+constexpr std::size_t kLongestName = 255;
+
+// A file where the folder or one of its parents should be, or a name too long, says more than
+// the system's reason, which on Windows is only that the path is not found.
+std::string folderProblem(const std::string& folder, const std::string& reason) {
+    for (const fs::path& name : platform::pathFromUtf8(folder)) {
+        if (name.native().size() > kLongestName) {
+            const std::string text = platform::utf8Path(name);
+            return "the name " + text.substr(0, 16) + "... is too long (" +
+                   std::to_string(name.native().size()) + " characters, " +
+                   std::to_string(kLongestName) + " at most)";
+        }
+    }
+    std::error_code error;
+    for (fs::path level = platform::pathFromUtf8(folder); !level.empty();
+         level = level.parent_path()) {
+        const auto status = fs::status(level, error);
+        if (fs::exists(status)) {
+            return fs::is_directory(status)
+                       ? reason
+                       : shown(platform::utf8Path(level)) + " is a file, not a folder";
+        }
+        if (level == level.parent_path()) {
+            break;
+        }
+    }
+    return reason;
+}
+
 } // namespace
 
 std::string defaultSaveFolder() {
@@ -42,11 +87,79 @@ std::string defaultSaveFolder() {
     return base.empty() ? asSaveFolder("Scorvane") : asSaveFolder(asSaveFolder(base) + "Scorvane");
 }
 
-std::optional<std::string> writeEndedMatch(const EndedMatch& match, const std::string& savePath,
-                                           bool structure, std::ostream& out) {
+std::string asSaveFolder(std::string folder) {
+    if (folder.empty()) {
+        return std::string(".") + kSeparator;
+    }
+    folder = shown(std::move(folder));
+    const char last = folder.back();
+    if (last != '/' && last != kSeparator) {
+        folder += kSeparator;
+    }
+    return folder;
+}
+
+SaveFolder::SaveFolder(std::string savePath, bool structure, std::ostream& out, std::ostream& err)
+    : savePath_(std::move(savePath)), structure_(structure), out_(out), err_(err) {}
+
+SaveFolder::State SaveFolder::open(std::string& problem) {
+    const std::lock_guard guard(mutex_);
+    return openLocked(problem);
+}
+
+SaveFolder::State SaveFolder::openLocked(std::string& problem) {
+    if (lock_.held()) {
+        return State::ready;
+    }
+    const fs::path folder = platform::pathFromUtf8(savePath_);
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(folder, error))) {
+        makeFolderLevels(
+            savePath_,
+            [&](const std::string& made) {
+                out_ << shown(made) << " directory created" << std::endl;
+            },
+            PathText::utf8);
+    }
+    std::string reason;
+    switch (lock_.take(folder / kLockFileName, reason)) {
+    case FolderLock::State::held:
+        break;
+    case FolderLock::State::heldElsewhere:
+        return State::busy;
+    case FolderLock::State::none:
+        problem = folderProblem(savePath_, reason);
+        return State::unusable;
+    }
+    std::vector<std::string> notes;
+    recorded_.load(folder / kRecordFileName, notes);
+    for (const std::string& note : notes) {
+        err_ << note << std::endl;
+    }
+    return State::ready;
+}
+
+std::optional<std::string> SaveFolder::write(const EndedMatch& match) {
+    const std::lock_guard guard(mutex_);
+    const std::string result = match.gameMode + " " + std::to_string(match.ownScore) + "-" +
+                               std::to_string(match.otherScore);
+    // A folder that could not be used at start may be usable now; one another recorder holds
+    // is written by that one.
+    std::string problem;
+    if (openLocked(problem) == State::busy) {
+        return "the match " + result + " could not be written: another scorvane-recorder " +
+               "records into " + savePath_;
+    }
+    const auto identity = identityOf(match);
+    if (identity && recorded_.contains(*identity)) {
+        err_ << "match " << match.matchGuid << " (" << result
+             << ") is written already, with the same figures: not written again" << std::endl;
+        return std::nullopt;
+    }
+
     MatchFileRequest request;
-    request.savePath = savePath;
-    request.inFolders = structure;
+    request.savePath = savePath_;
+    request.inFolders = structure_;
     request.endedAt = match.endedAt;
     request.gameMode = match.gameMode;
     request.rows = match.rows;
@@ -54,25 +167,20 @@ std::optional<std::string> writeEndedMatch(const EndedMatch& match, const std::s
     request.opponentScore = match.otherScore;
     request.pathText = PathText::utf8;
     request.keepWhatIsThere = true;
-    const MatchFileResult result = writeMatchFile(request, [&](const std::string& folder) {
-        out << folder << " directory created" << std::endl;
+    const MatchFileResult written = writeMatchFile(request, [&](const std::string& folder) {
+        out_ << shown(folder) << " directory created" << std::endl;
     });
-    if (!result.written) {
-        return result.path + " could not be written";
+    if (!written.written) {
+        return shown(written.path) +
+               " could not be written: " + folderProblem(savePath_, written.failure);
     }
-    out << result.path << std::endl;
+    out_ << shown(written.path) << std::endl;
+    if (identity) {
+        if (const auto failure = recorded_.add(*identity)) {
+            err_ << *failure << "; the match may be written again after a restart" << std::endl;
+        }
+    }
     return std::nullopt;
-}
-
-std::string asSaveFolder(std::string folder) {
-    if (folder.empty()) {
-        return std::string(".") + kSeparator;
-    }
-    const char last = folder.back();
-    if (last != '/' && last != kSeparator) {
-        folder += kSeparator;
-    }
-    return folder;
 }
 
 } // namespace scorvane::recorder

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "FolderLock.h"
 #include "MatchAssembly.h"
+#include "RecordedMatches.h"
 
+#include <chrono>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,14 +16,49 @@ namespace scorvane::recorder {
 // Windows, in the home folder elsewhere. UTF-8, ending in a separator.
 std::string defaultSaveFolder();
 
-// A folder given by the user, ending in a separator so the files go inside it.
+// A folder given by the user, ending in a separator so the files go inside it; on Windows
+// written with '\' throughout, as the paths printed are.
 std::string asSaveFolder(std::string folder);
 
-// Writes the match's file below savePath as the plug-in does, in date and mode folders when
-// structure is on, never over what is there already (the next free name instead). savePath
-// is UTF-8. Each folder made and the file written go to out as a line. Nothing on
-// success, else what could not be written.
-std::optional<std::string> writeEndedMatch(const EndedMatch& match, const std::string& savePath,
-                                           bool structure, std::ostream& out);
+// The files of the recorder's own in the save folder, beside the match files.
+inline constexpr const char* kRecordFileName = ".scorvane-recorded";
+inline constexpr const char* kLockFileName = ".scorvane-lock";
+
+// How often a recorder whose folder another one holds looks again.
+inline constexpr std::chrono::seconds kLockRetryTime{2};
+
+// The save folder as one recorder uses it: held by a lock, so that a second recorder on it
+// writes nothing, and with the record of the matches written there, so that none is written
+// twice. Folders made and files written go to out, a line each; notes to err.
+class SaveFolder {
+public:
+    SaveFolder(std::string savePath, bool structure, std::ostream& out, std::ostream& err);
+
+    enum class State {
+        ready,    // made, locked and its record read
+        busy,     // another recorder holds it
+        unusable, // problem says why
+    };
+    // Makes the folder when it is missing and takes its lock.
+    State open(std::string& problem);
+
+    // Writes the match's file as the plug-in does, in date and mode folders with structure,
+    // never over what is there already (the next free name instead), and not at all when the
+    // record has it. Nothing when it is written or was before, else why not.
+    std::optional<std::string> write(const EndedMatch& match);
+
+    const std::string& path() const { return savePath_; }
+
+private:
+    State openLocked(std::string& problem);
+
+    std::string savePath_;
+    bool structure_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::mutex mutex_;
+    FolderLock lock_;
+    RecordedMatches recorded_;
+};
 
 } // namespace scorvane::recorder

@@ -4,6 +4,11 @@
 #include "FileWriting.h"
 #include "Utf8.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -75,47 +80,67 @@ template <class Char> bool sameAsciiWord(TextView<Char> text, std::string_view w
     return true;
 }
 
-// A whole number of at most nine digits, as the game writes them.
-template <class Char> std::optional<int> wholeNumber(TextView<Char> text) {
-    if (text.empty() || text.size() > 9) {
-        return std::nullopt;
-    }
-    int number = 0;
+// The rate as the game writes it, a float ("60.0", "0.000000"), or a whole number as typed by
+// hand; nothing when it is not a number.
+template <class Char> std::optional<double> rateNumber(TextView<Char> text) {
+    std::string ascii;
     for (const Char c : text) {
-        if (c < '0' || c > '9') {
+        if (static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Char>>(c)) >= 0x80 ||
+            ascii.size() > 64) {
             return std::nullopt;
         }
-        number = number * 10 + static_cast<int>(c - '0');
+        ascii += static_cast<char>(c);
     }
-    return number;
+    if (ascii.starts_with('+')) {
+        ascii.erase(0, 1);
+    }
+    // from_chars would take "inf" and "nan" too, which are no rate.
+    const std::size_t firstDigit = ascii.starts_with('-') ? 1 : 0;
+    if (ascii.size() <= firstDigit ||
+        !(std::isdigit(static_cast<unsigned char>(ascii[firstDigit])) ||
+          ascii[firstDigit] == '.')) {
+        return std::nullopt;
+    }
+    double rate = 0;
+    const auto [end, failed] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), rate);
+    if (failed != std::errc() || end != ascii.data() + ascii.size()) {
+        return std::nullopt;
+    }
+    return rate;
 }
 
 template <class Char> struct Line {
     std::size_t start;      // its first unit
-    std::size_t contentEnd; // before its CR LF or LF
+    std::size_t contentEnd; // before its CR LF, LF or CR
     std::size_t next;       // after its line end
 };
 
+// Lines end in CR LF, LF, or CR alone as an old Mac editor leaves them.
 template <class Char> std::vector<Line<Char>> linesOf(const Text<Char>& text) {
     std::vector<Line<Char>> lines;
+    const Char ends[] = {'\r', '\n'};
     for (std::size_t start = 0; start < text.size();) {
-        const std::size_t feed = text.find(Char('\n'), start);
-        const std::size_t end = feed == Text<Char>::npos ? text.size() : feed;
-        const std::size_t contentEnd = end > start && text[end - 1] == '\r' ? end - 1 : end;
-        lines.push_back({start, contentEnd, feed == Text<Char>::npos ? end : end + 1});
-        start = lines.back().next;
+        const std::size_t end = std::min(text.find_first_of(ends, start, 2), text.size());
+        std::size_t next = end;
+        if (end < text.size()) {
+            next = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2
+                                                                                       : end + 1;
+        }
+        lines.push_back({start, end, next});
+        start = next;
     }
     return lines;
 }
 
-// The line end the file's lines have: CR LF, as the game writes its files, unless they end in
-// LF alone.
+// The line end the file's first line has: CR LF, as the game writes its files, when it has
+// none.
 template <class Char> Text<Char> lineEndOf(const Text<Char>& text) {
-    const std::size_t feed = text.find(Char('\n'));
-    if (feed != Text<Char>::npos && (feed == 0 || text[feed - 1] != '\r')) {
-        return fromAscii<Char>("\n");
+    const auto lines = linesOf(text);
+    if (lines.empty() || lines.front().next == lines.front().contentEnd) {
+        return fromAscii<Char>("\r\n");
     }
-    return fromAscii<Char>("\r\n");
+    const auto& first = lines.front();
+    return text.substr(first.contentEnd, first.next - first.contentEnd);
 }
 
 struct Replacement {
@@ -125,7 +150,7 @@ struct Replacement {
 };
 
 template <class Char>
-std::optional<std::vector<std::string>> editText(Text<Char>& text, std::uint16_t port,
+std::optional<std::vector<std::string>> editText(Text<Char>& text, std::uint16_t port, bool& wasOff,
                                                  std::string& error) {
     const auto lines = linesOf(text);
     const std::string portText = std::to_string(port);
@@ -171,18 +196,19 @@ std::optional<std::vector<std::string>> editText(Text<Char>& text, std::uint16_t
         const std::size_t valueEnd = valueStart + value.size();
         const std::string place = "line " + std::to_string(index + 1) + ": ";
         if (sameAsciiWord(key, kRateKey)) {
-            rateSeen = true;
-            const auto rate = wholeNumber(value);
+            const auto rate = rateNumber(value);
             if (!rate) {
-                error = place + std::string(kRateKey) + " is \"" + shown(value) +
-                        "\", not a whole number";
+                error =
+                    place + std::string(kRateKey) + " is \"" + shown(value) + "\", not a number";
                 return std::nullopt;
             }
-            if (*rate == 0) {
+            wasOff = wasOff || *rate <= 0;
+            if (*rate <= 0) {
                 replacements.push_back({valueStart, valueEnd, std::to_string(kRateSwitchedOn)});
-                changes.push_back(std::string(kRateKey) + " 0 -> " +
+                changes.push_back(std::string(kRateKey) + " " + shown(value) + " -> " +
                                   std::to_string(kRateSwitchedOn));
             }
+            rateSeen = true;
         } else if (sameAsciiWord(key, kPortKey)) {
             portSeen = true;
             if (!sameAsciiWord(value, portText)) {
@@ -200,6 +226,7 @@ std::optional<std::vector<std::string>> editText(Text<Char>& text, std::uint16_t
             changes.push_back(std::string(key) + '=' + value + " added");
         }
     };
+    wasOff = wasOff || !rateSeen;
     addMissing(rateSeen, kRateKey, std::to_string(kRateSwitchedOn));
     addMissing(portSeen, kPortKey, portText);
     std::size_t insertAt = endOfFirstSection;
@@ -255,7 +282,7 @@ std::optional<SettingsEdit> switchStreamOn(std::string_view bytes, std::uint16_t
             text += static_cast<char16_t>(static_cast<unsigned char>(units[i]) |
                                           static_cast<unsigned char>(units[i + 1]) << 8);
         }
-        auto changes = editText(text, port, error);
+        auto changes = editText(text, port, edit.wasOff, error);
         if (!changes) {
             return std::nullopt;
         }
@@ -279,28 +306,13 @@ std::optional<SettingsEdit> switchStreamOn(std::string_view bytes, std::uint16_t
     // 8-bit text: only ASCII lines are read, every other byte stays as it is.
     const std::string_view mark = bytes.starts_with(kUtf8Mark) ? kUtf8Mark : std::string_view();
     std::string text(bytes.substr(mark.size()));
-    auto changes = editText(text, port, error);
+    auto changes = editText(text, port, edit.wasOff, error);
     if (!changes) {
         return std::nullopt;
     }
     edit.changes = std::move(*changes);
     edit.bytes = std::string(mark) + text;
     return edit;
-}
-
-std::vector<fs::path> settingFilesIn(const fs::path& installFolder) {
-    std::error_code ignored;
-    for (const fs::path& file : {installFolder / "TAGame" / "Config" / "DefaultStatsAPI.ini",
-                                 installFolder / "DefaultStatsAPI.ini"}) {
-        if (fs::is_regular_file(file, ignored)) {
-            return {file};
-        }
-    }
-    return {};
-}
-
-fs::path userSettingFile(const fs::path& documents) {
-    return documents / "My Games" / "Rocket League" / "TAGame" / "Config" / "TAStatsAPI.ini";
 }
 
 #if defined(_WIN32)
@@ -344,6 +356,70 @@ std::optional<fs::path> documentsFolder() {
 
 #endif
 
+fs::path userSettingFile(const fs::path& documents) {
+    return documents / "My Games" / "Rocket League" / "TAGame" / "Config" / "TAStatsAPI.ini";
+}
+
+std::optional<fs::path> settingFileIn(const fs::path& installFolder) {
+    std::error_code ignored;
+    for (const fs::path& file : {installFolder / "TAGame" / "Config" / "DefaultStatsAPI.ini",
+                                 installFolder / "DefaultStatsAPI.ini"}) {
+        if (fs::exists(fs::symlink_status(file, ignored))) {
+            return file;
+        }
+    }
+    return std::nullopt;
+}
+
+GameFolders gameFolders(const std::optional<fs::path>& installFolder) {
+    GameFolders folders;
+    folders.installNamed = installFolder.has_value();
+    folders.install =
+        installFolder ? std::vector<fs::path>{*installFolder} : defaultInstallFolders();
+    folders.documents = documentsFolder();
+    return folders;
+}
+
+std::vector<fs::path> settingFiles(const GameFolders& folders) {
+    std::vector<fs::path> files;
+    for (const fs::path& folder : folders.install) {
+        if (auto file = settingFileIn(folder)) {
+            files.push_back(std::move(*file));
+        }
+    }
+    std::error_code ignored;
+    if (folders.documents &&
+        fs::exists(fs::symlink_status(userSettingFile(*folders.documents), ignored))) {
+        files.push_back(userSettingFile(*folders.documents));
+    }
+    return files;
+}
+
+std::optional<std::string> notASettingFile(const fs::path& file) {
+    std::error_code error;
+    const auto status = fs::status(file, error);
+    if (fs::is_regular_file(status)) {
+        return std::nullopt;
+    }
+    if (fs::is_symlink(fs::symlink_status(file, error)) && !fs::exists(status)) {
+        const fs::path target = fs::read_symlink(file, error);
+        return "a link to " + platform::utf8Path(target) + ", which is not there";
+    }
+    if (fs::is_directory(status)) {
+        return "a folder, not the setting file";
+    }
+    return fs::exists(status) ? "not a file" : "not found";
+}
+
+std::optional<std::string> gameFolderProblem(const fs::path& installFolder) {
+    std::error_code error;
+    if (fs::is_directory(installFolder, error) || !fs::exists(installFolder, error)) {
+        return std::nullopt;
+    }
+    return "--game-folder " + platform::utf8Path(installFolder) +
+           " is a file; give the folder the game is installed in, the one holding TAGame";
+}
+
 namespace {
 
 struct PlannedEdit {
@@ -354,7 +430,7 @@ struct PlannedEdit {
 
 // The first of file.bak, file.bak2, ... that names nothing yet, so an earlier backup stays.
 std::optional<fs::path> freeBackupName(const fs::path& file) {
-    for (int copy = 1; copy <= 99; ++copy) {
+    for (int copy = 1; copy <= kMostBackups; ++copy) {
         fs::path backup = file;
         backup += copy == 1 ? ".bak" : ".bak" + std::to_string(copy);
         std::error_code error;
@@ -367,10 +443,12 @@ std::optional<fs::path> freeBackupName(const fs::path& file) {
 
 // Keeps the old file as a backup and puts the new one in its place in one step. False, with
 // why not, when the file is as it was.
-bool replaceKeepingBackup(const PlannedEdit& planned, fs::path& backup, std::string& failure) {
+bool replaceKeepingBackup(const PlannedEdit& planned, const FileReplace& replace, fs::path& backup,
+                          std::string& failure) {
     const auto freeName = freeBackupName(planned.file);
     if (!freeName) {
-        failure = "no free name for its backup (.bak to .bak99 are taken)";
+        failure = "no free name for its backup (.bak to .bak" + std::to_string(kMostBackups) +
+                  " are taken)";
         return false;
     }
     backup = *freeName;
@@ -378,16 +456,18 @@ bool replaceKeepingBackup(const PlannedEdit& planned, fs::path& backup, std::str
         failure = "its backup " + platform::utf8Path(backup) + " cannot be written: " + *error;
         return false;
     }
+    std::error_code ignored;
     fs::path fresh = planned.file;
     fresh += ".scorvane-new";
     if (auto error = platform::writeNewFile(fresh, planned.edit.bytes)) {
+        fs::remove(backup, ignored);
         failure = "cannot be written beside it: " + *error;
         return false;
     }
-    std::error_code ignored;
     fs::permissions(fresh, fs::status(planned.file, ignored).permissions(), ignored);
-    if (auto error = platform::replaceFile(fresh, planned.file)) {
+    if (auto error = replace(fresh, planned.file)) {
         fs::remove(fresh, ignored);
+        fs::remove(backup, ignored);
         failure = "cannot be replaced: " + *error;
         return false;
     }
@@ -402,63 +482,77 @@ std::string joined(const std::vector<std::string>& parts) {
     return text;
 }
 
+// Reads the file and makes its edit; nothing, with why not, when it is not a setting file the
+// edit can keep.
+std::optional<PlannedEdit> planEdit(fs::path file, std::uint16_t port, std::string& error) {
+    if (auto problem = notASettingFile(file)) {
+        error = *std::move(problem);
+        return std::nullopt;
+    }
+#if !defined(_WIN32)
+    // A link stays a link: the file it names is the one edited.
+    std::error_code ignored;
+    if (fs::is_symlink(file, ignored)) {
+        file = fs::canonical(file, ignored);
+    }
+#endif
+    PlannedEdit planned{file, {}, {}};
+    const auto read = readWholeFile(file, planned.oldBytes, kLargestSettingFile, error);
+    if (read == FileRead::tooLarge) {
+        error = "larger than " + std::to_string(kLargestSettingFile / 1024) +
+                " KiB, which no setting file of the game is";
+        return std::nullopt;
+    }
+    if (read == FileRead::failed) {
+        error = "cannot be read: " + error;
+        return std::nullopt;
+    }
+    auto edit = switchStreamOn(planned.oldBytes, port, error);
+    if (!edit) {
+        return std::nullopt;
+    }
+    planned.edit = std::move(*edit);
+    return planned;
+}
+
 } // namespace
 
-int enableStatsApi(const std::optional<fs::path>& installFolder, std::uint16_t port,
-                   std::ostream& out, std::ostream& err) {
-    std::vector<fs::path> files;
-    std::vector<fs::path> looked;
-    for (const fs::path& folder :
-         installFolder ? std::vector<fs::path>{*installFolder} : defaultInstallFolders()) {
-        const auto found = settingFilesIn(folder);
-        files.insert(files.end(), found.begin(), found.end());
-        looked.push_back(folder / "TAGame" / "Config" / "DefaultStatsAPI.ini");
-    }
-    if (files.empty()) {
-        err << "scorvane-recorder: the game's setting file is not found";
-        for (const fs::path& file : looked) {
-            err << (file == looked.front() ? " (looked for " : ", ") << platform::utf8Path(file);
+int enableStatsApi(const GameFolders& folders, std::uint16_t port, std::ostream& out,
+                   std::ostream& err, const FileReplace& replace) {
+    if (folders.installNamed && !folders.install.empty()) {
+        if (const auto problem = gameFolderProblem(folders.install.front())) {
+            err << "scorvane-recorder: " << *problem << "; nothing changed" << std::endl;
+            return 1;
         }
-        err << (looked.empty() ? "" : ")")
-            << (installFolder ? "" : "; give the game's install folder with --game-folder")
+    }
+    const std::vector<fs::path> files = settingFiles(folders);
+    const bool installFound =
+        std::any_of(folders.install.begin(), folders.install.end(),
+                    [](const fs::path& folder) { return settingFileIn(folder).has_value(); });
+    if (!installFound) {
+        err << "scorvane-recorder: the game's setting file is not found";
+        for (const fs::path& folder : folders.install) {
+            err << (folder == folders.install.front() ? " (looked for " : ", ")
+                << platform::utf8Path(folder / "TAGame" / "Config" / "DefaultStatsAPI.ini");
+        }
+        err << (folders.install.empty() ? "" : ")")
+            << (folders.installNamed ? "" : "; give the game's install folder with --game-folder")
             << "; nothing changed" << std::endl;
         return 1;
-    }
-    std::error_code ignored;
-    if (const auto documents = documentsFolder();
-        documents && fs::is_regular_file(userSettingFile(*documents), ignored)) {
-        files.push_back(userSettingFile(*documents));
     }
 
     // Every file is read and parsed before any is changed.
     std::vector<PlannedEdit> plans;
     bool allRead = true;
-    for (fs::path file : files) {
-#if !defined(_WIN32)
-        // A link stays a link: the file it names is the one edited.
-        if (fs::is_symlink(file, ignored)) {
-            file = fs::canonical(file, ignored);
-        }
-#endif
-        PlannedEdit planned{file, {}, {}};
+    for (const fs::path& file : files) {
         std::string error;
-        const auto read = readWholeFile(file, planned.oldBytes, kLargestSettingFile, error);
-        std::optional<SettingsEdit> edit;
-        if (read == FileRead::tooLarge) {
-            error = "larger than " + std::to_string(kLargestSettingFile / 1024) +
-                    " KiB, which no setting file of the game is";
-        } else if (read == FileRead::failed) {
-            error = "cannot be read: " + error;
-        } else {
-            edit = switchStreamOn(planned.oldBytes, port, error);
-        }
-        if (!edit) {
+        auto planned = planEdit(file, port, error);
+        if (!planned) {
             err << "scorvane-recorder: " << platform::utf8Path(file) << ": " << error << std::endl;
             allRead = false;
             continue;
         }
-        planned.edit = std::move(*edit);
-        plans.push_back(std::move(planned));
+        plans.push_back(*std::move(planned));
     }
     if (!allRead) {
         err << "scorvane-recorder: nothing changed" << std::endl;
@@ -475,7 +569,7 @@ int enableStatsApi(const std::optional<fs::path>& installFolder, std::uint16_t p
         }
         fs::path backup;
         std::string failure;
-        if (!replaceKeepingBackup(planned, backup, failure)) {
+        if (!replaceKeepingBackup(planned, replace, backup, failure)) {
             err << "scorvane-recorder: " << name << ": " << failure
                 << "; it is as it was (a folder below Program Files needs the rights of an "
                    "administrator)"
@@ -491,6 +585,30 @@ int enableStatsApi(const std::optional<fs::path>& installFolder, std::uint16_t p
         out << "Restart the game: it reads these settings only when it starts." << std::endl;
     }
     return status;
+}
+
+StreamSwitchCheck::StreamSwitchCheck(GameFolders folders, std::ostream& err)
+    : folders_(std::move(folders)), err_(err) {}
+
+void StreamSwitchCheck::check() {
+    const std::lock_guard guard(mutex_);
+    std::vector<fs::path> off;
+    for (const fs::path& file : settingFiles(folders_)) {
+        std::string error;
+        const auto planned = planEdit(file, 0, error);
+        if (!planned || !planned->edit.wasOff) {
+            saidOff_.erase(file);
+        } else if (saidOff_.insert(file).second) {
+            off.push_back(file);
+        }
+    }
+    for (const fs::path& file : off) {
+        err_ << platform::utf8Path(file)
+             << ": the game's Stats API is switched off there (PacketSendRate 0 or missing; a game "
+                "update may have done so): close the game and run scorvane-recorder "
+                "--enable-stats-api to switch it on"
+             << std::endl;
+    }
 }
 
 } // namespace scorvane::recorder

@@ -31,6 +31,36 @@ struct Arguments {
     std::optional<std::string> gameFolder;
 };
 
+// Takes the save folder before any match: while another recorder holds it, this one waits
+// and looks again. False when a stop came first. A folder that cannot be used is said, and
+// recording goes on: its files are tried again until it can.
+bool waitForSaveFolder(SaveFolder& folder, std::ostream& err) {
+    std::string problem;
+    auto state = folder.open(problem);
+    if (state == SaveFolder::State::busy) {
+        err << "another scorvane-recorder is recording into " << folder.path()
+            << ": this one records nothing until that one stops (looking again every "
+            << kLockRetryTime.count() << " s)" << std::endl;
+        while (state == SaveFolder::State::busy) {
+            platform::sleepUnlessStopped(kLockRetryTime);
+            if (platform::stopRequested()) {
+                return false;
+            }
+            state = folder.open(problem);
+        }
+        if (state == SaveFolder::State::ready) {
+            err << "the other scorvane-recorder has stopped: recording into " << folder.path()
+                << " now" << std::endl;
+        }
+    }
+    if (state == SaveFolder::State::unusable) {
+        err << folder.path() << " cannot be used: " << problem
+            << "; a match that ends is kept and tried again every " << kRetryTime.count() << " s"
+            << std::endl;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -49,8 +79,12 @@ int main(int argc, char** argv) {
     app.add_option("--save-path", arguments.savePath,
                    "folder for the match files; by default " + defaultSaveFolder())
         ->type_name("FOLDER");
+    // CLI11 would take any number for a flag's value, "--structure=2" too.
     app.add_flag("--structure", arguments.structure,
-                 "sort files into a folder per day and per game mode");
+                 "sort files into a folder per day and per game mode")
+        ->check(CLI::IsMember({"true", "false", "1", "0"}, CLI::ignore_case)
+                    .description("")
+                    .name("true or false"));
     app.add_option("--player", arguments.player,
                    "the player at this machine (a PrimaryId such as\n"
                    "Steam|7656...|0, or its middle part); by default the\n"
@@ -61,7 +95,8 @@ int main(int argc, char** argv) {
                  "at the port of --connect, and stop; the game must be\n"
                  "restarted");
     app.add_option("--game-folder", arguments.gameFolder,
-                   "with --enable-stats-api: the folder the game is installed in")
+                   "the folder the game is installed in, whose setting\n"
+                   "file --enable-stats-api edits and the recorder looks at")
         ->type_name("FOLDER");
     if (int status = 0; !commandLine.parse(args, status)) {
         return status;
@@ -72,14 +107,17 @@ int main(int argc, char** argv) {
     if (!game) {
         return commandLine.usageError("--connect: " + addressError);
     }
-    if (arguments.gameFolder && !arguments.enableStatsApi) {
-        return commandLine.usageError("--game-folder goes with --enable-stats-api");
+    if (arguments.savePath && arguments.savePath->empty()) {
+        return commandLine.usageError("--save-path needs a folder, not empty text");
     }
+    const auto gameFolder = arguments.gameFolder
+                                ? std::optional(platform::pathFromUtf8(*arguments.gameFolder))
+                                : std::nullopt;
     if (arguments.enableStatsApi) {
-        const auto gameFolder = arguments.gameFolder
-                                    ? std::optional(platform::pathFromUtf8(*arguments.gameFolder))
-                                    : std::nullopt;
-        return enableStatsApi(gameFolder, game->port, std::cout, std::cerr);
+        if (arguments.savePath) {
+            return commandLine.usageError("--save-path does not go with --enable-stats-api");
+        }
+        return enableStatsApi(gameFolders(gameFolder), game->port, std::cout, std::cerr);
     }
     const std::string savePath = asSaveFolder(arguments.savePath.value_or(defaultSaveFolder()));
 
@@ -95,19 +133,36 @@ int main(int argc, char** argv) {
     err << "recording the matches of the game at " << game->text() << " into " << savePath
         << (platform::consoleOfItsOwn() ? "; close this window to stop" : "; Ctrl+C stops")
         << std::endl;
-    const MatchWriter writer = [&](const EndedMatch& match) {
-        return writeEndedMatch(match, savePath, arguments.structure, writerOut);
-    };
+    if (gameFolder) {
+        if (const auto problem = gameFolderProblem(*gameFolder)) {
+            err << *problem << std::endl;
+        }
+    }
+    StreamSwitchCheck streamSwitch(gameFolders(gameFolder), err);
+    streamSwitch.check();
+
+    // The folder is opened here, before the writing thread starts; from then on only that
+    // thread uses it.
+    SaveFolder saveFolder(savePath, arguments.structure, writerOut, writerErr);
+    if (!waitForSaveFolder(saveFolder, err)) {
+        printer.finish(std::chrono::seconds(1));
+        platform::stopDone();
+        return 0;
+    }
+    const MatchWriter writer = [&](const EndedMatch& match) { return saveFolder.write(match); };
     WritingThread files(writer, writerErr);
     Recorder recorder(game->text(), arguments.player, files, err);
-    streamUntilStopped(*game, recorder, err, {.onSilence = [] {}});
+    streamUntilStopped(*game, recorder, err,
+                       {.onSilence = [&streamSwitch] { streamSwitch.check(); }});
     const bool written = recorder.stop();
+    // A match left unwritten, or a write still hanging, is a failure to record.
+    const int status = written && recorder.unwritten() == 0 ? 0 : 1;
     const bool shown = printer.finish(std::chrono::seconds(1));
     platform::stopDone();
     if (!written || !shown) {
         // A write or a line still hangs: end without waiting for it.
         quickEditOff.restore();
-        std::_Exit(0);
+        std::_Exit(status);
     }
-    return 0;
+    return status;
 }

@@ -1,0 +1,165 @@
+#include "RecordedMatches.h"
+
+#include "CsvFormat.h"
+#include "FileReading.h"
+#include "FileWriting.h"
+#include "Utf8.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+
+namespace scorvane::recorder {
+
+namespace {
+
+constexpr std::string_view kHeading =
+    "# scorvane-recorder: the matches written into this folder, so that none is written twice";
+constexpr std::size_t kLongestGuid = 128;
+constexpr std::size_t kDigestSize = 16;
+
+// FNV-1a: the same on every system and in every run, which the record needs of its digest.
+std::string digestOf(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string text(kDigestSize, '0');
+    for (std::size_t i = kDigestSize; i-- > 0; hash >>= 4) {
+        text[i] = kHex[hash & 0xF];
+    }
+    return text;
+}
+
+bool isToken(std::string_view text) {
+    return !text.empty() && text.size() <= kLongestGuid && text.front() != '#' &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
+}
+
+bool isDigest(std::string_view text) {
+    return text.size() == kDigestSize && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+} // namespace
+
+std::optional<MatchIdentity> identityOf(const EndedMatch& match) {
+    if (match.matchGuid.empty()) {
+        return std::nullopt;
+    }
+    std::string rows = match.gameMode + '\n' + std::to_string(match.ownScore) + '-' +
+                       std::to_string(match.otherScore) + '\n';
+    for (const MatchRow& row : match.rows) {
+        appendRow(rows, "", match.gameMode, row.record, row.win);
+    }
+    // A guid the stream sent with spaces, line ends or at great length is kept as its digest.
+    MatchIdentity identity;
+    identity.guid = isToken(match.matchGuid) ? match.matchGuid : "~" + digestOf(match.matchGuid);
+    identity.digest = digestOf(rows);
+    return identity;
+}
+
+void RecordedMatches::load(const std::filesystem::path& file, std::vector<std::string>& notes) {
+    file_ = file;
+    matches_.clear();
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        return;
+    }
+    std::string bytes;
+    std::string failure;
+    const std::string source = platform::utf8Path(file);
+    switch (readWholeFile(file, bytes, kLargestFile, failure)) {
+    case FileRead::read:
+        read(bytes, source, notes);
+        return;
+    case FileRead::tooLarge:
+        notes.push_back(source + ": larger than " + std::to_string(kLargestFile / 1024 / 1024) +
+                        " MiB, which this record never is: passed over, and replaced at the "
+                        "next match written");
+        return;
+    case FileRead::failed:
+        notes.push_back(source + ": cannot be read (" + failure +
+                        "): the matches written before are not known");
+        return;
+    }
+}
+
+void RecordedMatches::read(std::string_view bytes, const std::string& source,
+                           std::vector<std::string>& notes) {
+    std::size_t lineNumber = 0;
+    std::size_t firstBad = 0;
+    std::size_t bad = 0;
+    while (!bytes.empty()) {
+        const std::size_t end = std::min(bytes.find('\n'), bytes.size());
+        std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(std::min(end + 1, bytes.size()));
+        ++lineNumber;
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const std::size_t space = line.find(' ');
+        const std::string_view guid = line.substr(0, space);
+        const std::string_view digest =
+            space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+        if (!isToken(guid) || !isDigest(digest)) {
+            firstBad = bad++ == 0 ? lineNumber : firstBad;
+            continue;
+        }
+        matches_.push_back({std::string(guid), std::string(digest)});
+        if (matches_.size() > kMostKept) {
+            matches_.pop_front();
+        }
+    }
+    if (bad > 0) {
+        notes.push_back(source + ", line " + std::to_string(firstBad) +
+                        (bad > 1 ? " and " + std::to_string(bad - 1) + " more" : "") +
+                        ": not a match written; passed over");
+    }
+}
+
+bool RecordedMatches::contains(const MatchIdentity& match) const {
+    return std::find(matches_.begin(), matches_.end(), match) != matches_.end();
+}
+
+std::string RecordedMatches::text() const {
+    std::string text(kHeading);
+    text += '\n';
+    for (const MatchIdentity& match : matches_) {
+        text += match.guid + ' ' + match.digest + '\n';
+    }
+    return text;
+}
+
+std::optional<std::string> RecordedMatches::add(const MatchIdentity& match) {
+    matches_.push_back(match);
+    if (matches_.size() > kMostKept) {
+        matches_.pop_front();
+    }
+    if (file_.empty()) {
+        return std::nullopt;
+    }
+    // A reader, or a crash, sees the old record or the new one, never half of one.
+    std::filesystem::path fresh = file_;
+    fresh += ".new";
+    auto failure = platform::writeNewFile(fresh, text());
+    if (!failure) {
+        failure = platform::replaceFile(fresh, file_);
+        if (failure) {
+            std::error_code ignored;
+            std::filesystem::remove(fresh, ignored);
+        }
+    }
+    if (failure) {
+        return platform::utf8Path(file_) + " could not be written: " + *failure;
+    }
+    return std::nullopt;
+}
+
+} // namespace scorvane::recorder
