@@ -703,7 +703,7 @@ TEST_F(BothWays, TheRecorderWritesThePlugInsFileForEpicPlayersInFolders) {
     EXPECT_EQ(run.stop(), kInterrupted);
     std::vector<std::string> recorderFiles;
     for (const std::string& entry : listTree(fromUtf8(run.saveFolder()))) {
-        if (entry.back() != '/') {
+        if (entry.size() > 4 && entry.ends_with(".csv")) {
             recorderFiles.push_back(entry);
         }
     }

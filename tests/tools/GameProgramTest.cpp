@@ -77,7 +77,9 @@ TEST(GameProgram, BundledExampleRecordsItsMatch) {
     recorder.interrupt();
     recorder.wait(kLimit);
 
-    const auto files = listTree(dir.path() / "stats");
+    // The recorder's own files beside the match file (its lock, its record) are not matches.
+    std::vector<std::string> files = listTree(dir.path() / "stats");
+    std::erase_if(files, [](const std::string& name) { return !name.ends_with(".csv"); });
     ASSERT_EQ(files.size(), 1u) << recorder.out();
     const std::string name = files[0];
     EXPECT_EQ(name.substr(15), "_Doubles_Ranked_WIN_2-1.csv");
