@@ -26,7 +26,8 @@ using MatchWriter = std::function<std::optional<std::string>(const EndedMatch&)>
 class Recorder {
 public:
     // source names the stream in messages ("127.0.0.1:49123"); problems go to err.
-    Recorder(std::string source, std::string player, MatchWriter writer, std::ostream& err);
+    Recorder(std::string source, std::string player, MatchWriter writer, std::ostream& err,
+             std::size_t largestMessage = kLargestMessage);
 
     // Bytes from the connection. False when it must end: a message was too large.
     bool receive(std::string_view bytes, const Moment& now);
@@ -44,6 +45,8 @@ public:
     void stop();
 
     std::size_t unwritten() const { return unwritten_.size(); }
+    // Bytes held of a message not yet complete.
+    std::size_t heldBytes() const { return splitter_.held(); }
 
 private:
     void handle(const Assembled& assembled, const Moment& now);
@@ -53,6 +56,7 @@ private:
     MatchWriter writer_;
     std::ostream& err_;
     MessageSplitter splitter_;
+    StreamNotes streamNotes_;
     MatchAssembly assembly_;
     std::size_t messageNumber_ = 0; // on this connection
     std::vector<EndedMatch> unwritten_;
