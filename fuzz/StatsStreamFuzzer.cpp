@@ -36,10 +36,12 @@ void check(bool holds, const char* what) {
     }
 }
 
-// Counts the matches a stream ends, read on its own: each MatchGuid ends one match until a
-// match begins again under it (a rematch in a private lobby: MatchCreated, MatchInitialized, or
-// states under it after states under another); a match without an id ends at each MatchEnded,
-// or at the first state that names a winner.
+// Counts the matches a stream ends, read on its own. A match begins at MatchCreated or
+// MatchInitialized, or at a state under another MatchGuid than the match before; an end
+// (MatchEnded, or a state that names a winner) ends the match begun last, whatever id it
+// carries. A MatchGuid ends one match until a match begins again under it (a rematch in a
+// private lobby); a match without an id ends at each MatchEnded, or at the first state that
+// names a winner.
 class EndCounter {
 public:
     EndCounter() : splitter_(kFuzzLargestMessage) {}
@@ -61,28 +63,25 @@ private:
         }
         const std::string& guid = event->matchGuid;
         const bool state = event->kind == EventKind::updateState;
-        if (event->kind == EventKind::matchBegun ||
-            (state && !guid.empty() && guid != lastStateGuid_)) {
+        if (event->kind == EventKind::matchBegun || (state && !guid.empty() && guid != current_)) {
+            current_ = guid;
             endedSinceBegun_.erase(guid);
             winnerNamed_ = false;
         }
         bool ended = event->kind == EventKind::matchEnded;
         if (state) {
-            ended = event->hasWinner && (!guid.empty() || !winnerNamed_);
+            ended = event->hasWinner && (!current_.empty() || !winnerNamed_);
             winnerNamed_ = event->hasWinner;
-            if (!guid.empty()) {
-                lastStateGuid_ = guid;
-            }
         }
-        if (ended && (guid.empty() || endedSinceBegun_.insert(guid).second)) {
+        if (ended && (current_.empty() || endedSinceBegun_.insert(current_).second)) {
             ++ends_;
         }
     }
 
     MessageSplitter splitter_;
     std::size_t ends_ = 0;
+    std::string current_; // the MatchGuid of the match begun last
     std::set<std::string> endedSinceBegun_;
-    std::string lastStateGuid_;
     bool winnerNamed_ = false;
 };
 

@@ -549,7 +549,7 @@ TEST_F(RecorderOnAStream, SaysOnceWhenTheStreamEndsWithinAMessage) {
     EXPECT_EQ(
         lines(),
         (std::vector<std::string>{
-            "game, message 2: unfinished when the connection ended (1 bytes); passed over",
+            "game, message 2: unfinished when the connection ended (1 byte); passed over",
             "game, message 2: unfinished when the recorder stopped (10 bytes); passed over"}));
 }
 

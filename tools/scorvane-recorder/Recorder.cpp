@@ -11,7 +11,7 @@ void sayUnfinished(std::ostream& err, const std::string& source, std::size_t mes
                    std::size_t held, const char* when) {
     if (held > 0) {
         err << source << ", message " << messageNumber << ": unfinished " << when << " (" << held
-            << " bytes); passed over" << std::endl;
+            << (held == 1 ? " byte" : " bytes") << "); passed over" << std::endl;
     }
 }
 
