@@ -108,6 +108,7 @@ TEST(MessageSplitter, PassesOverAMessageCutShortAndReadsOnFromTheNext) {
         {"cut within a string", b.substr(0, 35) + a + c, {a, c}, 1, 0},
         {"cut right after an escape", R"({"Event":"A","Data":"x\)" + b, {b}, 1, 0},
         {"cut within a message start", R"({"Event"{"Eve)" + c, {c}, 1, 0},
+        {"half a message start, then a whole one", R"({"Event":"A","Data":"x{"Ev)" + c, {c}, 1, 0},
         {"message starts one after another", R"({"Event"{"Event"{"Event")" + a, {a}, 3, 0},
         {"a quoted message start", quoted + a, {quoted, a}, 0, 0},
         {"a stray brace at the end", a + "{", {a}, 0, 1},

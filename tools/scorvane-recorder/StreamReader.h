@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -46,34 +47,49 @@ public:
     template <class OnMessage, class OnCut>
     bool feed(std::string_view bytes, OnMessage&& onMessage, OnCut&& onCut) {
         std::size_t start = 0; // where the message being read began in bytes
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::size_t i = 0;
+        if (startMatched_ > 0) {
+            // The rest of a message start that the held bytes end with.
+            const std::size_t needed = kMessageStart.size() - startMatched_;
+            const std::size_t ahead = std::min(needed, bytes.size());
+            if (bytes.compare(0, ahead, kMessageStart.substr(startMatched_, ahead)) != 0) {
+                if (overflowing_) {
+                    return refuse(); // too large, and no new message began
+                }
+                startMatched_ = 0;
+            } else if (ahead == needed) {
+                restartWith(startMatched_);
+                startMatched_ = 0;
+                i = needed;
+                onCut();
+            } else {
+                startMatched_ += ahead;
+            }
+        }
+        for (; i < bytes.size(); ++i) {
             const char c = bytes[i];
             if (depth_ == 0) {
                 if (c == '{') {
                     depth_ = 1;
                     start = i;
-                    startMatched_ = 1;
                 }
                 continue;
             }
-            // Whatever the string and escape state say: a cut message leaves them undefined.
-            if (c == kMessageStart[startMatched_]) {
-                if (++startMatched_ == kMessageStart.size()) {
-                    startMatched_ = 0;
-                    const std::size_t inBytes = i + 1 - start;
-                    if (overflowing_ || unfinished_.size() + inBytes > kMessageStart.size()) {
-                        restartAt(inBytes);
-                        if (inBytes >= kMessageStart.size()) {
-                            start = i + 1 - kMessageStart.size();
-                        }
+            // A message start inside an open message, whatever the string and escape state
+            // say: a cut message leaves them undefined.
+            if (c == '{') {
+                const std::size_t ahead = std::min(bytes.size() - i, kMessageStart.size());
+                if (bytes.compare(i, ahead, kMessageStart.substr(0, ahead)) == 0) {
+                    if (ahead < kMessageStart.size()) {
+                        startMatched_ = ahead; // the rest comes in later bytes
+                    } else {
+                        restartWith(0);
+                        start = i;
+                        i += kMessageStart.size() - 1;
                         onCut();
                         continue;
                     }
                 }
-            } else if (overflowing_) {
-                return refuse(); // too large, and no new message began
-            } else {
-                startMatched_ = c == '{' ? 1 : 0;
             }
             if (inString_) {
                 if (escaped_) {
@@ -139,14 +155,10 @@ private:
         return false;
     }
 
-    // A message start was just read, its last inBytes bytes in this feed: the message before
-    // it is dropped, and the new one holds only the start's bytes from earlier feeds.
-    void restartAt(std::size_t inBytes) {
-        if (inBytes >= kMessageStart.size()) {
-            unfinished_.clear();
-        } else {
-            unfinished_.erase(0, unfinished_.size() - (kMessageStart.size() - inBytes));
-        }
+    // A message start was just read, with fromHeld of its bytes held from earlier feeds: the
+    // message before it is dropped, and the new one goes on after the start.
+    void restartWith(std::size_t fromHeld) {
+        unfinished_.erase(0, unfinished_.size() - fromHeld);
         depth_ = 1;
         inString_ = false;
         escaped_ = false;
@@ -158,7 +170,7 @@ private:
     std::uint32_t depth_ = 0; // braces open in the current message; 0 between messages
     bool inString_ = false;
     bool escaped_ = false;
-    std::size_t startMatched_ = 0; // bytes of kMessageStart just read
+    std::size_t startMatched_ = 0; // bytes of a message start at the end of the held bytes
     // The message grew too large; only the start of a next message, begun at the end of what
     // is held, can go on.
     bool overflowing_ = false;
