@@ -66,11 +66,16 @@ public:
                 startMatched_ += ahead;
             }
         }
+        // Kept in locals while the bytes are read: the calls out would make the compiler reload
+        // members at every byte.
+        std::uint32_t depth = depth_;
+        bool inString = inString_;
+        bool escaped = escaped_;
         for (; i < bytes.size(); ++i) {
             const char c = bytes[i];
-            if (depth_ == 0) {
+            if (depth == 0) {
                 if (c == '{') {
-                    depth_ = 1;
+                    depth = 1;
                     start = i;
                 }
                 continue;
@@ -84,6 +89,9 @@ public:
                         startMatched_ = ahead; // the rest comes in later bytes
                     } else {
                         restartWith(0);
+                        depth = 1;
+                        inString = false;
+                        escaped = false;
                         start = i;
                         i += kMessageStart.size() - 1;
                         onCut();
@@ -91,21 +99,21 @@ public:
                     }
                 }
             }
-            if (inString_) {
-                if (escaped_) {
-                    escaped_ = false;
+            if (inString) {
+                if (escaped) {
+                    escaped = false;
                 } else if (c == '\\') {
-                    escaped_ = true;
+                    escaped = true;
                 } else if (c == '"') {
-                    inString_ = false;
+                    inString = false;
                 }
                 continue;
             }
             if (c == '"') {
-                inString_ = true;
+                inString = true;
             } else if (c == '{') {
-                ++depth_;
-            } else if (c == '}' && --depth_ == 0) {
+                ++depth;
+            } else if (c == '}' && --depth == 0) {
                 const std::size_t length = i + 1 - start;
                 if (unfinished_.size() + length > largest_) {
                     return refuse();
@@ -120,6 +128,9 @@ public:
                 start = i + 1;
             }
         }
+        depth_ = depth;
+        inString_ = inString;
+        escaped_ = escaped;
         if (depth_ > 0) {
             const std::size_t rest = bytes.size() - start;
             if (unfinished_.size() + rest <= largest_) {
