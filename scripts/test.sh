@@ -10,10 +10,8 @@ scripts/install-deps.sh native
 jobs=$(nproc)
 
 # ccache, when installed, keeps its cache outside the checkout (in ~/.cache/ccache unless
-# CCACHE_DIR says otherwise); paths below the checkout are hashed relative to it, so another
-# clone of the project hits the same cache.
-export CCACHE_BASEDIR="$PWD"
-export CCACHE_NOHASHDIR=1
+# CCACHE_DIR says otherwise). Paths stay absolute: the module's description record holds its
+# source file's path as the compiler saw it.
 
 timings=()
 step() {

@@ -122,9 +122,9 @@ std::chrono::steady_clock::duration FakeGame::longestSend() const {
 std::string streamBytes(const std::vector<GameEvent>& events, bool dataAsText) {
     std::string bytes;
     for (const GameEvent& event : events) {
-        json message = {{"Event", event.name}};
-        message["Data"] = dataAsText ? json(event.data.dump()) : event.data;
-        bytes += message.dump();
+        // Event first, as the game writes it (a json object would sort the keys).
+        const json data = dataAsText ? json(event.data.dump()) : event.data;
+        bytes += "{\"Event\":" + json(event.name).dump() + ",\"Data\":" + data.dump() + "}";
     }
     return bytes;
 }

@@ -426,7 +426,10 @@ std::vector<Case> cases() {
               cutState.substr(0, cutState.size() / 2),
           streamBytes({lobbyState(guid, lobby, 3, 1), matchEnded(guid, 0),
                        guidEvent("PodiumStart", guid)})},
-         {{win, lobbyRows}}},
+         {{win, lobbyRows}},
+         {},
+         {"{game}, message 5: unfinished when the connection ended (" +
+          std::to_string(cutState.size() / 2) + " bytes); passed over"}},
         {"garbage between messages and a broken one are passed over",
          {"\r\n" + streamBytes({lobbyState("A1", lobby, 3, 1)}) + "x]\n" +
           R"({"Event":"UpdateState","Data":"{\"Players\":[}"})" + "\"\n" +

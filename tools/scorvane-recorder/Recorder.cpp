@@ -4,6 +4,19 @@
 
 namespace scorvane::recorder {
 
+namespace {
+
+// A message the stream left unfinished is passed over, but not without a word.
+void sayUnfinished(std::ostream& err, const std::string& source, std::size_t messageNumber,
+                   std::size_t held, const char* when) {
+    if (held > 0) {
+        err << source << ", message " << messageNumber << ": unfinished " << when << " (" << held
+            << (held == 1 ? " byte" : " bytes") << "); passed over" << std::endl;
+    }
+}
+
+} // namespace
+
 MatchFiles::MatchFiles(MatchWriter writer, std::ostream& err)
     : writer_(std::move(writer)), err_(err) {}
 
@@ -125,8 +138,10 @@ void WritingThread::run(MatchWriter writer, std::ostream& err) {
     }
 }
 
-Recorder::Recorder(std::string source, std::string player, MatchWriter writer, std::ostream& err)
-    : source_(std::move(source)), err_(err), assembly_(std::move(player)) {
+Recorder::Recorder(std::string source, std::string player, MatchWriter writer, std::ostream& err,
+                   std::size_t largestMessage)
+    : source_(std::move(source)), err_(err), splitter_(largestMessage),
+      assembly_(std::move(player)) {
     files_.emplace(std::move(writer), err);
 }
 
@@ -134,20 +149,36 @@ Recorder::Recorder(std::string source, std::string player, WritingThread& files,
     : source_(std::move(source)), err_(err), assembly_(std::move(player)), thread_(&files) {}
 
 bool Recorder::receive(std::string_view bytes, const Moment& now) {
-    const bool whole = splitter_.feed(bytes, [&](std::string_view text) {
-        ++messageNumber_;
-        std::string error;
-        const std::optional<StreamEvent> event = decodeMessage(text, error);
-        if (!event) {
-            err_ << source_ << ", message " << messageNumber_ << ": " << error << "; passed over"
-                 << std::endl;
-            return;
+    const auto note = [&](StreamFault fault, const std::string& what) {
+        if (streamNotes_.sayInFull(fault, now.steady)) {
+            err_ << source_ << ", message " << messageNumber_ << ": " << what << std::endl;
         }
-        handle(assembly_.take(*event, now), now);
-    });
+    };
+    const bool whole = splitter_.feed(
+        bytes,
+        [&](std::string_view text) {
+            ++messageNumber_;
+            std::string error;
+            StreamFault fault{};
+            const std::optional<StreamEvent> event = decodeMessage(text, error, &fault);
+            if (!event) {
+                note(fault, error + "; passed over");
+                return;
+            }
+            handle(assembly_.take(*event, now), now);
+        },
+        [&] {
+            ++messageNumber_;
+            note(StreamFault::cutShort, "cut short by the start of the next; passed over");
+        });
     if (!whole) {
-        err_ << source_ << ", message " << messageNumber_ + 1 << ": larger than "
-             << kLargestMessage / 1024 << " KiB; connecting again" << std::endl;
+        ++messageNumber_;
+        note(StreamFault::tooLarge, "larger than " +
+                                        std::to_string(splitter_.largestMessage() / 1024) +
+                                        " KiB; connecting again");
+    }
+    for (const std::string& count : streamNotes_.counts(now.steady)) {
+        err_ << source_ << ": " << count << std::endl;
     }
     return whole;
 }
@@ -158,11 +189,19 @@ void Recorder::connected() {
 }
 
 void Recorder::connectionLost() {
+    sayUnfinished(err_, source_, messageNumber_ + 1, splitter_.held(), "when the connection ended");
+    for (const std::string& count : streamNotes_.allCounts()) {
+        err_ << source_ << ": " << count << std::endl;
+    }
     splitter_.reset();
     assembly_.connectionLost();
 }
 
 void Recorder::advance(const Moment& now) {
+    // Counts still owed are said even when the stream has gone quiet after a burst.
+    for (const std::string& count : streamNotes_.counts(now.steady)) {
+        err_ << source_ << ": " << count << std::endl;
+    }
     handle(assembly_.advance(now.steady), now);
     if (files_) {
         files_->advance(now.steady);
@@ -179,6 +218,11 @@ std::optional<SteadyTime> Recorder::deadline() const {
 }
 
 bool Recorder::stop(std::chrono::milliseconds writeLimit) {
+    sayUnfinished(err_, source_, messageNumber_ + 1, splitter_.held(), "when the recorder stopped");
+    for (const std::string& count : streamNotes_.allCounts()) {
+        err_ << source_ << ": " << count << std::endl;
+    }
+    splitter_.reset();
     Assembled last = assembly_.finish();
     for (const std::string& note : last.notes) {
         err_ << note << std::endl;

@@ -96,8 +96,10 @@ private:
 class Recorder {
 public:
     // source names the stream in messages ("127.0.0.1:49123"); problems go to err. The files
-    // are written by the calls that end the matches.
-    Recorder(std::string source, std::string player, MatchWriter writer, std::ostream& err);
+    // are written by the calls that end the matches. A message larger than largestMessage
+    // ends the connection.
+    Recorder(std::string source, std::string player, MatchWriter writer, std::ostream& err,
+             std::size_t largestMessage = kLargestMessage);
     // The files are written by the thread given, which outlives the recorder.
     Recorder(std::string source, std::string player, WritingThread& files, std::ostream& err);
 
@@ -120,6 +122,8 @@ public:
     std::size_t unwritten() const;
     // Messages on this connection so far, broken ones too.
     std::size_t messages() const { return messageNumber_; }
+    // Bytes held of a message not yet complete.
+    std::size_t heldBytes() const { return splitter_.held(); }
 
 private:
     void handle(const Assembled& assembled, const Moment& now);
@@ -128,6 +132,7 @@ private:
     std::string source_;
     std::ostream& err_;
     MessageSplitter splitter_;
+    StreamNotes streamNotes_;
     MatchAssembly assembly_;
     std::size_t messageNumber_ = 0;   // on this connection
     std::optional<MatchFiles> files_; // written here
