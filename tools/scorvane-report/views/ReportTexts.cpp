@@ -3,6 +3,7 @@
 #include "DisplayWidth.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -31,6 +32,45 @@ std::string clockTime(MatchTime time, bool seconds) {
     };
     return formatDate(date) + " " + two(clock / 10000) + ":" + two(clock / 100 % 100) +
            (seconds ? ":" + two(clock % 100) : "");
+}
+
+std::string weekdayName(int weekday) {
+    static constexpr const char* kNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                             "Friday", "Saturday", "Sunday"};
+    return weekday >= 0 && weekday < 7 ? kNames[weekday] : "?";
+}
+
+std::string hourSpan(int hour) {
+    const auto two = [](int n) { return std::string{char('0' + n / 10), char('0' + n % 10)}; };
+    return two(hour) + ":00-" + two((hour + 1) % 24) + ":00";
+}
+
+std::string bestLine(const Report& report) {
+    // Fewer matches say more about luck than about the time of day.
+    constexpr int kEnough = 10;
+    const auto best = [](const std::vector<ClockSummary>& slots) {
+        const ClockSummary* found = nullptr;
+        for (const auto& slot : slots) {
+            if (slot.matches >= kEnough &&
+                (!found || slot.winRate > found->winRate ||
+                 (slot.winRate == found->winRate && slot.matches > found->matches))) {
+                found = &slot;
+            }
+        }
+        return found;
+    };
+    const auto shown = [](const ClockSummary& slot) {
+        return " (" + std::to_string(std::lround(slot.winRate * 100.0)) + "% of " +
+               std::to_string(slot.matches) + ")";
+    };
+    std::string line;
+    if (const auto* hour = best(report.hours)) {
+        line = hourSpan(hour->slot) + shown(*hour);
+    }
+    if (const auto* weekday = best(report.weekdays)) {
+        line += (line.empty() ? "" : ", ") + weekdayName(weekday->slot) + shown(*weekday);
+    }
+    return line.empty() ? line : "Best: " + line;
 }
 
 std::string modeName(const ModeSummary& mode) {

@@ -20,6 +20,14 @@ std::string clockTime(MatchTime time, bool seconds = true);
 // The plug-in writes an empty game mode when the game names no playlist.
 std::string modeName(const ModeSummary& mode);
 
+// Monday to Sunday, from 0 to 6.
+std::string weekdayName(int weekday);
+// 21:00-22:00 for 21.
+std::string hourSpan(int hour);
+// The best hour and weekday by win rate among those of enough matches, as "Best: 21:00-22:00
+// (64% of 31), Saturday (61% of 44)"; nothing when none has enough.
+std::string bestLine(const Report& report);
+
 using Row = std::vector<std::string>;
 
 // Columns as wide as their widest cell in a terminal; the first one left-aligned, numbers
