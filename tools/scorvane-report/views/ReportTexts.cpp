@@ -45,6 +45,15 @@ std::string hourSpan(int hour) {
     return two(hour) + ":00-" + two((hour + 1) % 24) + ":00";
 }
 
+std::string winStreakDays(const Records& records) {
+    if (records.winStreak == 0) {
+        return "-";
+    }
+    const auto from = static_cast<std::uint32_t>(records.winStreakFrom / 1000000);
+    const auto to = static_cast<std::uint32_t>(records.winStreakTo / 1000000);
+    return from == to ? formatDate(from) : formatDate(from) + " to " + formatDate(to);
+}
+
 std::string bestLine(const Report& report) {
     // Fewer matches say more about luck than about the time of day.
     constexpr int kEnough = 10;
@@ -74,7 +83,11 @@ std::string bestLine(const Report& report) {
 }
 
 std::string modeName(const ModeSummary& mode) {
-    return mode.mode.empty() ? "(no game mode)" : mode.mode;
+    return modeName(mode.mode);
+}
+
+std::string modeName(std::string_view mode) {
+    return mode.empty() ? "(no game mode)" : std::string(mode);
 }
 
 void appendTable(std::string& out, const Row& header, const std::vector<Row>& rows) {
