@@ -10,6 +10,7 @@
 #include "Files.h"
 #include "MatchFiles.h"
 #include "TempDir.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 
@@ -830,6 +831,77 @@ TEST(ReportCompanions, ThePageShowsTheFirstTwentyOfEachSide) {
                                         "FoeG", "FoeH", "FoeI", "FoeJ", "FoeK", "FoeL", "FoeM",
                                         "FoeN", "FoeO", "FoeP", "FoeQ", "FoeR", "FoeS"}));
     EXPECT_NE(page.find("and 2 more teammates (--json lists them all)."), std::string::npos);
+}
+
+// What the page shows of the records, the teammates and the week, from a season of four
+// matches: Tuesday 23:59:59 won and 2026-12-16 00:00:00 won with Quill, then two on Thursday.
+TEST(ReportPageContents, RecordsTeammatesAndTheWeek) {
+    TempDir folder;
+    const struct {
+        const char* time;
+        bool win;
+        std::int32_t goals;
+        bool quill;
+    } kMatches[] = {{"20261215T235959", true, 1, true},
+                    {"20261216T000000", true, 3, true},
+                    {"20261217T200000", false, 3, false},
+                    {"20261217T201500", true, 0, false}};
+    for (const auto& m : kMatches) {
+        auto match = duel(m.time, "Alpha_Ranked", m.win, 900.0f);
+        match.players[0].goals = m.goals;
+        if (m.quill) {
+            match.players.push_back(player("Quill", 0));
+        }
+        writeMatch(folder.path(), match);
+    }
+    const auto page = report::renderHtml(reportOf(folder.path()));
+    const auto table = [&page](const std::string& kind) {
+        const auto start = page.find("<table class=\"" + kind + "\">");
+        EXPECT_NE(start, std::string::npos) << kind;
+        return page.substr(start, page.find("</table>", start) - start);
+    };
+    const auto records = table("records");
+    for (const char* row : {
+             "<th scope=\"row\">Goals</th><td>3</td><td class=\"words\">2026-12-16 00:00</td>"
+             "<td>Alpha_Ranked</td>",
+             "<th scope=\"row\">Win streak</th><td>2</td><td class=\"words\">2026-12-15 to "
+             "2026-12-16</td><td>any</td>",
+         }) {
+        EXPECT_NE(records.find(row), std::string::npos) << row << "\n" << records;
+    }
+    const auto teammates = table("teammates");
+    for (const char* part : {"<th scope=\"col\">Your goals (season 1.75)</th>",
+                             "<th scope=\"col\">Your score (season 300.0)</th>",
+                             "<td>100.0%</td><td>2.00</td><td>3.00</td><td>300.0</td>"}) {
+        EXPECT_NE(teammates.find(part), std::string::npos) << part << "\n" << teammates;
+    }
+    EXPECT_EQ(table("opponents").find("Your"), std::string::npos);
+
+    // Seven weekdays of 24 hours; the cells played are filled and coloured, the rest plain.
+    const auto week = table("week");
+    EXPECT_EQ(occurrences(week, "<tr>"), 8u);
+    EXPECT_EQ(occurrences(week, "<td></td>"), 7u * 24 - 3);
+    const auto row = [&week](const char* day) {
+        const auto start = week.find("title=\"" + std::string(day) + "\"");
+        return week.substr(start, week.find("</tr>", start) - start);
+    };
+    const auto cell = [](const std::string& cells, std::size_t hour) {
+        std::size_t at = cells.find("<td");
+        for (std::size_t i = 0; i < hour; ++i) {
+            at = cells.find("<td", at + 1);
+        }
+        return cells.substr(at, cells.find("</td>", at) - at);
+    };
+    EXPECT_EQ(cell(row("Tuesday"), 23),
+              "<td class=\"r10\" title=\"Tuesday 23:00-00:00: 1 match, 1-0, 100.0% won\">1");
+    EXPECT_EQ(cell(row("Wednesday"), 0),
+              "<td class=\"r10\" title=\"Wednesday 00:00-01:00: 1 match, 1-0, 100.0% won\">1");
+    EXPECT_EQ(cell(row("Thursday"), 20),
+              "<td class=\"r5\" title=\"Thursday 20:00-21:00: 2 matches, 1-1, 50.0% won\">2");
+    EXPECT_NE(table("hours").find("<th scope=\"row\">23:00-00:00</th><td>1</td>"),
+              std::string::npos);
+    EXPECT_NE(table("weekdays").find("<th scope=\"row\">Thursday</th><td>2</td><td>1</td>"),
+              std::string::npos);
 }
 
 TEST(ReportPeak, TheHighestRatingAndTheFirstMatchThatReachedIt) {
