@@ -26,6 +26,28 @@ struct Entry {
     const SeasonRow* row;
 };
 
+// The player's own figures summed over some matches.
+struct OwnSums {
+    std::int64_t score = 0, goals = 0, assists = 0, saves = 0, shots = 0;
+
+    void add(const PlayerStats& stats) {
+        score += stats.score;
+        goals += stats.goals;
+        assists += stats.assists;
+        saves += stats.saves;
+        shots += stats.shots;
+    }
+    OwnAverages perMatch(int matches) const {
+        if (matches == 0) {
+            return {};
+        }
+        const auto per = [matches](std::int64_t sum) {
+            return static_cast<double>(sum) / static_cast<double>(matches);
+        };
+        return {per(score), per(goals), per(assists), per(saves), per(shots)};
+    }
+};
+
 // Tallies one side of the player (teammates or opponents); a name counts once per match
 // however many rows carry it.
 class CompanionTally {
@@ -33,22 +55,27 @@ public:
     explicit CompanionTally(std::size_t names) : lastMatch_(names, kNone), index_(names, kNone) {}
 
     // False when the name was already counted for this match.
-    bool add(const Season& season, std::uint32_t name, std::size_t match, bool win) {
+    bool add(const Season& season, std::uint32_t name, std::size_t match, const PlayerStats& own) {
         if (lastMatch_[name] == match) {
             return false;
         }
         lastMatch_[name] = match;
         if (index_[name] == kNone) {
             index_[name] = companions_.size();
-            companions_.push_back({std::string(season.name(name)), 0, 0, 0});
+            companions_.push_back({std::string(season.name(name)), 0, 0, 0, {}});
+            sums_.emplace_back();
         }
         auto& companion = companions_[index_[name]];
         ++companion.matches;
-        ++(win ? companion.wins : companion.losses);
+        ++(own.win ? companion.wins : companion.losses);
+        sums_[index_[name]].add(own);
         return true;
     }
 
     std::vector<Companion> sorted() && {
+        for (std::size_t i = 0; i < companions_.size(); ++i) {
+            companions_[i].own = sums_[i].perMatch(companions_[i].matches);
+        }
         std::sort(companions_.begin(), companions_.end(),
                   [](const Companion& a, const Companion& b) {
                       return a.matches != b.matches ? a.matches > b.matches : a.name < b.name;
@@ -61,7 +88,30 @@ private:
     std::vector<std::size_t> lastMatch_;
     std::vector<std::size_t> index_;
     std::vector<Companion> companions_;
+    std::vector<OwnSums> sums_; // beside companions_, until sorted
 };
+
+void count(ClockSummary& slot, bool win) {
+    ++slot.matches;
+    ++(win ? slot.wins : slot.losses);
+}
+
+// Only the slots with a match, each with its win rate.
+std::vector<ClockSummary> played(std::vector<ClockSummary> slots) {
+    std::erase_if(slots, [](const ClockSummary& slot) { return slot.matches == 0; });
+    for (auto& slot : slots) {
+        slot.winRate = slot.wins / static_cast<double>(slot.matches);
+    }
+    return slots;
+}
+
+// 0 for a Monday to 6 for a Sunday.
+int weekdayOf(std::uint32_t date) {
+    const std::chrono::year_month_day day{std::chrono::year{static_cast<int>(date / 10000)},
+                                          std::chrono::month{date / 100 % 100},
+                                          std::chrono::day{date % 100}};
+    return static_cast<int>(std::chrono::weekday{std::chrono::sys_days{day}}.iso_encoding()) - 1;
+}
 
 ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) {
     ModeSummary summary;
@@ -300,6 +350,26 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
     CompanionTally teammates(season.nameCount());
     CompanionTally opponents(season.nameCount());
     std::vector<const SeasonRow*> lastOfMode(entries.empty() ? 0 : season.modeCount(), nullptr);
+    std::vector<ClockSummary> hours(24), weekdays(7);
+    for (std::size_t slot = 0; slot < report.weekHours.size(); ++slot) {
+        report.weekHours[slot].slot = static_cast<int>(slot);
+    }
+    std::uint32_t weekdayDate = 0;
+    int weekday = 0;
+    OwnSums ownSums;
+    constexpr auto kNoMatch = std::numeric_limits<std::size_t>::max();
+    struct Best {
+        std::optional<MatchRecord> Records::*record;
+        std::int32_t PlayerStats::*figure;
+        std::int32_t value = 0;
+        std::size_t match = kNoMatch;
+    };
+    Best bests[] = {{&Records::score, &PlayerStats::score},
+                    {&Records::goals, &PlayerStats::goals},
+                    {&Records::assists, &PlayerStats::assists},
+                    {&Records::saves, &PlayerStats::saves},
+                    {&Records::shots, &PlayerStats::shots}};
+    int run = 0;
     for (std::size_t match = 0; match < entries.size(); ++match) {
         const auto& entry = entries[match];
         const auto& own = *entry.row;
@@ -320,9 +390,30 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
                 continue;
             }
             const bool sameTeam = rows[row].stats.team == own.stats.team;
-            if ((sameTeam ? teammates : opponents).add(season, name, match, own.stats.win)) {
+            if ((sameTeam ? teammates : opponents).add(season, name, match, own.stats)) {
                 (sameTeam ? played.teammates : played.opponents).emplace_back(season.name(name));
             }
+        }
+        if (const auto date = dateOf(entry.time); date != weekdayDate) {
+            weekdayDate = date;
+            weekday = weekdayOf(date);
+        }
+        const auto hour = static_cast<int>(entry.time / 10000 % 100);
+        count(hours[static_cast<std::size_t>(hour)], own.stats.win);
+        count(weekdays[static_cast<std::size_t>(weekday)], own.stats.win);
+        count(report.weekHours[static_cast<std::size_t>(weekday * 24 + hour)], own.stats.win);
+        ownSums.add(own.stats);
+        for (auto& best : bests) {
+            if (best.match == kNoMatch || own.stats.*best.figure > best.value) {
+                best.value = own.stats.*best.figure;
+                best.match = match;
+            }
+        }
+        run = own.stats.win ? run + 1 : 0;
+        if (run > report.records.winStreak) {
+            report.records.winStreak = run;
+            report.records.winStreakFrom = entries[match + 1 - static_cast<std::size_t>(run)].time;
+            report.records.winStreakTo = entry.time;
         }
         auto& total = report.total;
         ++total.matches;
@@ -334,6 +425,24 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
     }
     if (report.total.matches > 0) {
         report.total.winRate = report.total.wins / static_cast<double>(report.total.matches);
+    }
+    for (int slot = 0; slot < 24; ++slot) {
+        hours[static_cast<std::size_t>(slot)].slot = slot;
+    }
+    for (int slot = 0; slot < 7; ++slot) {
+        weekdays[static_cast<std::size_t>(slot)].slot = slot;
+    }
+    report.hours = played(std::move(hours));
+    report.weekdays = played(std::move(weekdays));
+    for (auto& cell : report.weekHours) {
+        cell.winRate = cell.matches > 0 ? cell.wins / static_cast<double>(cell.matches) : 0.0;
+    }
+    report.own = ownSums.perMatch(report.total.matches);
+    for (const auto& best : bests) {
+        if (best.match != kNoMatch) {
+            report.records.*best.record = MatchRecord{best.value, report.matches[best.match].time,
+                                                      report.matches[best.match].mode};
+        }
     }
     report.teammates = std::move(teammates).sorted();
     report.opponents = std::move(opponents).sorted();

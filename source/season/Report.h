@@ -2,6 +2,7 @@
 
 #include "Season.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -66,12 +67,48 @@ struct DaySummary {
     int losses = 0;
 };
 
+// The player's results in one slice of the clock: an hour of the day, a weekday, or an hour
+// of a weekday.
+struct ClockSummary {
+    int slot = 0; // the hour 0 to 23, the weekday 0 (Monday) to 6, or weekday * 24 + hour
+    int matches = 0;
+    int wins = 0;
+    int losses = 0;
+    double winRate = 0.0; // 0 to 1; 0 without matches
+};
+
+// The player's own figures per match over some of their matches.
+struct OwnAverages {
+    double score = 0.0;
+    double goals = 0.0;
+    double assists = 0.0;
+    double saves = 0.0;
+    double shots = 0.0;
+};
+
 // Someone who shared matches with the reported player: on their team, or on another one.
 struct Companion {
     std::string name;
     int matches = 0;
     int wins = 0; // the reported player's results in those matches
     int losses = 0;
+    OwnAverages own; // the reported player's figures in those matches
+};
+
+// The player's best single match in one figure: the earliest on a tie.
+struct MatchRecord {
+    std::int64_t value = 0;
+    MatchTime time = 0;
+    std::string mode;
+};
+
+struct Records {
+    // Nothing without matches.
+    std::optional<MatchRecord> score, goals, assists, saves, shots;
+    // The longest run of wins over every mode, the earliest on a tie; nothing without a win.
+    int winStreak = 0;
+    MatchTime winStreakFrom = 0;
+    MatchTime winStreakTo = 0;
 };
 
 // One match of the reported player, with what the sheet lists of it.
@@ -99,6 +136,12 @@ struct Report {
     SeasonTotal total;
     std::vector<ModeSummary> modes; // by name
     std::vector<DaySummary> days;   // by date
+    // Of the match stamp's local time; only those with a match, in order.
+    std::vector<ClockSummary> hours;
+    std::vector<ClockSummary> weekdays;         // Monday first
+    std::array<ClockSummary, 7 * 24> weekHours; // every cell, at weekday * 24 + hour
+    OwnAverages own;                            // over every reported match
+    Records records;
     // Most matches first, then by name in byte order.
     std::vector<Companion> teammates;
     std::vector<Companion> opponents;

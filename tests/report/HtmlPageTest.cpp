@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -236,6 +238,8 @@ for (const frame of document.querySelectorAll('iframe')) {
       fault('the page is ' + root.scrollWidth + ' px wide in ' + root.clientWidth);
     }
     const body = doc.body.getBoundingClientRect();
+    const padding = getComputedStyle(doc.body);
+    const inside = body.width - parseFloat(padding.paddingLeft) - parseFloat(padding.paddingRight);
     for (const box of doc.querySelectorAll('.table-scroll')) {
       if (box.getBoundingClientRect().right > body.right + 1) fault('a table box overflows');
       if (width === '1280' && box.scrollWidth > box.clientWidth) {
@@ -246,8 +250,8 @@ for (const frame of document.querySelectorAll('iframe')) {
     for (const chart of doc.querySelectorAll('svg')) {
       const box = chart.getBoundingClientRect();
       if (box.width === 0) continue; // the other window's drawing
-      if (box.width < body.width * 0.95 || box.right > body.right + 1) {
-        fault('a chart is ' + box.width + ' px of ' + body.width);
+      if (box.width < inside * 0.95 || box.right > body.right + 1) {
+        fault('a chart is ' + box.width + ' px of ' + inside);
       }
       // The smallest text, the match numbers, drawn at 13 px in the chart's own units.
       const shown = 13 * box.width / chart.viewBox.baseVal.width;
@@ -281,6 +285,95 @@ for (const frame of document.querySelectorAll('iframe')) {
     const auto faults = textsOf(*dom, "<pre id=\"faults\"");
     ASSERT_EQ(faults.size(), 1u) << *dom;
     EXPECT_EQ(faults[0], "none");
+}
+
+// A season of count matches over about six weeks from 2026-12-10 on, across the new year, in
+// three modes, the last match days after the one before it; the page is written beside it.
+std::filesystem::path writeSeasonOf(const TempDir& folder, int count) {
+    using namespace std::chrono;
+    const char* modes[] = {"Standard_Ranked", "Doubles_Ranked", "Duel_Ranked"};
+    for (int i = 0; i < count; ++i) {
+        const int day = i * 40 / count + (i == count - 1 && count > 1 ? 4 : 0);
+        const year_month_day date{sys_days{2026y / December / 10} + days{day}};
+        char time[32];
+        std::snprintf(time, sizeof time, "%04d%02u%02uT%02d%02d00", static_cast<int>(date.year()),
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                      9 + i % 14, i * 7 % 60);
+        auto match = duel(time, modes[i % 3], i * 7 % 10 < 5,
+                          900.0f + static_cast<float>(i * 13 % 40) - static_cast<float>(i) / 4);
+        match.players[0].goals = i % 4;
+        match.players.push_back(player(i % 3 ? "Quill" : "Teammate " + std::to_string(i % 7), 0));
+        writeMatch(folder.path(), match, true);
+    }
+    const auto page = folder / "page.html";
+    const auto result =
+        runProcess({SCORVANE_REPORT_PROGRAM, "--html", page, folder.path().string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return page;
+}
+
+// In a wide window nothing scrolls sideways; on a phone only a wide table, in its own box.
+// No two labels of a chart touch, and every figure of the week's grid fits its cell.
+TEST(ReportPage, OnlyWideTablesScrollAndNoLabelsOverlap) {
+    for (const int count : {1, 13, 300}) {
+        SCOPED_TRACE(std::to_string(count) + " matches");
+        TempDir folder;
+        writeSeasonOf(folder, count);
+        writeFile(folder / "frame.html",
+                  R"(<!DOCTYPE html><html><body><pre id="faults">pending</pre>
+<iframe data-width="1280" src="page.html" style="width:1280px;height:900px;border:0"></iframe>
+<iframe data-width="390" src="page.html" style="width:390px;height:800px;border:0"></iframe>
+<script>
+const faults = [];
+let loaded = 0;
+const kind = (element) => element.tagName.toLowerCase() + '.' + (element.className.baseVal ?? element.className);
+const named = (element) => kind(element) + (element.firstElementChild ? ' > ' + kind(element.firstElementChild) : '');
+for (const frame of document.querySelectorAll('iframe')) {
+  frame.addEventListener('load', () => {
+    const doc = frame.contentDocument, root = doc.documentElement, width = frame.dataset.width;
+    const fault = (what) => faults.push(width + ': ' + what);
+    if (root.scrollWidth > root.clientWidth) {
+      fault('the page is ' + root.scrollWidth + ' px wide in ' + root.clientWidth);
+    }
+    for (const element of doc.body.querySelectorAll('*')) {
+      const overflow = getComputedStyle(element).overflowX;
+      if ((overflow === 'auto' || overflow === 'scroll') && element.scrollWidth > element.clientWidth &&
+          (width === '1280' || !element.classList.contains('table-scroll'))) {
+        fault(named(element) + ' scrolls: ' + element.scrollWidth + ' px in ' + element.clientWidth);
+      }
+    }
+    for (const cell of doc.querySelectorAll('table.week th, table.week td')) {
+      if (cell.scrollWidth > cell.clientWidth) {
+        fault('"' + cell.textContent + '" is wider than its cell of the week');
+      }
+    }
+    for (const chart of doc.querySelectorAll('svg')) {
+      if (chart.getBoundingClientRect().width === 0) continue; // the other window's drawing
+      const labels = [...chart.querySelectorAll('text')].map((text) => [text.textContent, text.getBoundingClientRect()]);
+      for (let i = 0; i < labels.length; ++i) {
+        for (let j = i + 1; j < labels.length; ++j) {
+          const [a, boxA] = labels[i], [b, boxB] = labels[j];
+          if (boxA.left < boxB.right && boxB.left < boxA.right && boxA.top < boxB.bottom && boxB.top < boxA.bottom) {
+            fault('"' + a + '" overlaps "' + b + '"');
+          }
+        }
+      }
+    }
+    if (++loaded === 2) {
+      document.getElementById('faults').textContent = faults.length ? faults.join('; ') : 'none';
+    }
+  });
+}
+</script></body></html>
+)");
+        const auto dom = domInChromium(folder / "frame.html", {"--allow-file-access-from-files"});
+        if (!dom) {
+            GTEST_SKIP() << kNoChromium;
+        }
+        const auto faults = textsOf(*dom, "<pre id=\"faults\"");
+        ASSERT_EQ(faults.size(), 1u) << *dom;
+        EXPECT_EQ(faults[0], "none");
+    }
 }
 
 } // namespace

@@ -143,8 +143,29 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
         {"days",
          {{{"date", "2026-12-15"}, {"matches", 2}, {"wins", 1}, {"losses", 1}},
           {{"date", "2026-12-16"}, {"matches", 2}, {"wins", 1}, {"losses", 1}}}},
+        // 2026-12-15 is a Tuesday.
+        {"hours",
+         {{{"hour", 10}, {"matches", 1}, {"wins", 1}, {"losses", 0}, {"win_rate", 1.0}},
+          {{"hour", 11}, {"matches", 1}, {"wins", 0}, {"losses", 1}, {"win_rate", 0.0}},
+          {{"hour", 20}, {"matches", 1}, {"wins", 1}, {"losses", 0}, {"win_rate", 1.0}},
+          {{"hour", 21}, {"matches", 1}, {"wins", 0}, {"losses", 1}, {"win_rate", 0.0}}}},
+        {"weekdays",
+         {{{"weekday", "Tuesday"}, {"matches", 2}, {"wins", 1}, {"losses", 1}, {"win_rate", 0.5}},
+          {{"weekday", "Wednesday"},
+           {"matches", 2},
+           {"wins", 1},
+           {"losses", 1},
+           {"win_rate", 0.5}}}},
         {"teammates", json::array()},
         {"opponents", json::array()},
+        {"records",
+         {{"score", {{"value", 452}, {"stamp", "20261215T203000"}, {"mode", "Alpha_Ranked"}}},
+          {"goals", {{"value", 4}, {"stamp", "20261215T203000"}, {"mode", "Alpha_Ranked"}}},
+          // Every match ties: the first.
+          {"assists", {{"value", 2}, {"stamp", "20261215T203000"}, {"mode", "Alpha_Ranked"}}},
+          {"saves", {{"value", 3}, {"stamp", "20261215T203000"}, {"mode", "Alpha_Ranked"}}},
+          {"shots", {{"value", 4}, {"stamp", "20261215T203000"}, {"mode", "Alpha_Ranked"}}},
+          {"win_streak", {{"value", 1}, {"from", "20261215T203000"}, {"to", "20261215T203000"}}}}},
     };
     // Two new opponents a match, one match each: in byte order, '-' before 'Q'.
     for (const auto* prefix : {"-Zen ", "Quill "}) {
@@ -159,6 +180,35 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
         }
     }
     EXPECT_EQ(json::parse(result.out), expected) << result.out;
+}
+
+// A season without a win has no streak to date; a window without matches has no records.
+TEST(ReportProgram, JsonRecordsWithoutAWinOrAMatch) {
+    TempDir folder;
+    writeMatch(folder.path(), duel("20261215T235959", "Beta", false, 500.0f));
+    writeMatch(folder.path(), duel("20261216T000000", "Beta", false, 490.0f));
+    const json noStreak = {{"value", 0}, {"from", nullptr}, {"to", nullptr}};
+
+    const auto lost = report({"--json", folder.path().string()});
+    ASSERT_EQ(lost.exitCode, 0) << lost.err;
+    const auto out = json::parse(lost.out);
+    EXPECT_EQ(out["records"]["win_streak"], noStreak);
+    EXPECT_EQ(out["records"]["score"],
+              json({{"value", 300}, {"stamp", "20261215T235959"}, {"mode", "Beta"}}));
+    EXPECT_EQ(out["hours"].size(), 2u);
+    EXPECT_EQ(out["hours"][0]["hour"], 0);
+    EXPECT_EQ(out["weekdays"][0]["weekday"], "Tuesday");
+    EXPECT_EQ(out["weekdays"][1]["weekday"], "Wednesday");
+
+    const auto none = report({"--json", "--since", "2026-12-17", folder.path().string()});
+    ASSERT_EQ(none.exitCode, 0) << none.err;
+    const auto empty = json::parse(none.out);
+    EXPECT_EQ(empty["hours"], json::array());
+    EXPECT_EQ(empty["weekdays"], json::array());
+    for (const char* figure : {"score", "goals", "assists", "saves", "shots"}) {
+        EXPECT_EQ(empty["records"][figure], nullptr) << figure;
+    }
+    EXPECT_EQ(empty["records"]["win_streak"], noStreak);
 }
 
 std::vector<std::vector<std::string>> readCsv(const std::string& bytes) {

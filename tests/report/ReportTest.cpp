@@ -2,6 +2,7 @@
 #include "DisplayWidth.h"
 #include "FolderWalk.h"
 #include "Page.h"
+#include "ReportTexts.h"
 #include "Season.h"
 #include "Summary.h"
 #include "TextTables.h"
@@ -9,6 +10,7 @@
 #include "Files.h"
 #include "MatchFiles.h"
 #include "TempDir.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -545,6 +548,238 @@ TEST(ReportCompanions, TeammatesAndOpponentsByTeamEachNameOncePerMatch) {
     check(recent.opponents, {{"Bot", 1, 0, 1}, {"alpha", 1, 1, 0}});
 }
 
+// The player's own figures beside each teammate: per match, over the matches with them.
+TEST(ReportCompanions, ThePlayersFiguresBesideEachTeammate) {
+    const auto match = [](std::string time, std::vector<std::string> mates, bool win,
+                          std::int32_t score) {
+        MatchRows made;
+        made.time = std::move(time);
+        made.players.push_back(player("Nova7", 0, 900.0f, score));
+        made.players[0].goals = score / 100;
+        for (auto& name : mates) {
+            made.players.push_back(player(std::move(name), 0));
+        }
+        made.players.push_back(player("Rival " + made.time, 1));
+        made.winningTeam = win ? 0 : 1;
+        return made;
+    };
+    TempDir folder;
+    // Quill twice in one match: still one match of theirs.
+    writeMatch(folder.path(), match("20261215T100000", {"Quill", "Quill"}, true, 100));
+    writeMatch(folder.path(), match("20261215T110000", {"Quill", "Ava"}, false, 400));
+    writeMatch(folder.path(), match("20261215T120000", {}, true, 1000));
+
+    const auto report = reportOf(folder.path());
+    ASSERT_EQ(report.teammates.size(), 2u);
+    const auto& quill = report.teammates[0];
+    EXPECT_EQ(quill.name, "Quill");
+    EXPECT_EQ(quill.matches, 2);
+    EXPECT_EQ(quill.wins, 1);
+    EXPECT_EQ(quill.losses, 1);
+    EXPECT_DOUBLE_EQ(quill.own.score, 250.0);
+    EXPECT_DOUBLE_EQ(quill.own.goals, 2.5);
+    EXPECT_DOUBLE_EQ(quill.own.assists, 2.0);
+    EXPECT_DOUBLE_EQ(quill.own.saves, 3.0);
+    EXPECT_DOUBLE_EQ(quill.own.shots, 4.0);
+    EXPECT_EQ(report.teammates[1].name, "Ava");
+    EXPECT_DOUBLE_EQ(report.teammates[1].own.score, 400.0);
+    // The season's own figures, for comparison.
+    EXPECT_DOUBLE_EQ(report.own.score, 500.0);
+    EXPECT_DOUBLE_EQ(report.own.goals, 5.0);
+}
+
+// Results by the hour and the weekday of the stamp's local time.
+TEST(ReportClock, HoursAndWeekdaysOfTheStamp) {
+    struct Played {
+        std::string time;
+        char result; // W, L, or - for a match without the player
+    };
+    struct Slot {
+        int slot, matches, wins, losses;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Played> matches;
+        std::vector<Slot> hours;
+        std::vector<Slot> weekdays; // 0 is Monday
+    };
+    const Case cases[] = {
+        {"a second before and at midnight, Sunday into Monday",
+         {{"20261220T235959", 'W'}, {"20261221T000000", 'L'}},
+         {{0, 1, 0, 1}, {23, 1, 1, 0}},
+         {{0, 1, 0, 1}, {6, 1, 1, 0}}},
+        {"a season in one hour",
+         {{"20261215T210000", 'W'}, {"20261215T212000", 'W'}, {"20261215T215959", 'L'}},
+         {{21, 3, 2, 1}},
+         {{1, 3, 2, 1}}},
+        {"matches without the player count nowhere",
+         {{"20261216T090000", '-'}, {"20261217T180000", 'L'}, {"20261219T180000", '-'}},
+         {{18, 1, 0, 1}},
+         {{3, 1, 0, 1}}},
+        {"weeks apart, the same weekday",
+         {{"20261201T080000", 'W'}, {"20261208T200000", 'W'}, {"20270105T083000", 'L'}},
+         {{8, 2, 1, 1}, {20, 1, 1, 0}},
+         {{1, 3, 2, 1}}},
+    };
+    const auto check = [](const std::vector<report::ClockSummary>& got,
+                          const std::vector<Slot>& expected) {
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(expected[i].slot);
+            EXPECT_EQ(got[i].slot, expected[i].slot);
+            EXPECT_EQ(got[i].matches, expected[i].matches);
+            EXPECT_EQ(got[i].wins, expected[i].wins);
+            EXPECT_EQ(got[i].losses, expected[i].losses);
+            EXPECT_DOUBLE_EQ(got[i].winRate,
+                             static_cast<double>(expected[i].wins) / expected[i].matches);
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        for (const auto& [time, result] : c.matches) {
+            auto match = duel(time, "Alpha_Ranked", result == 'W', 900.0f);
+            if (result == '-') {
+                match.players[0].name = "Quill";
+            }
+            writeMatch(folder.path(), match);
+        }
+        ReportOptions options;
+        options.player = "Nova7";
+        const auto report = reportOf(folder.path(), options);
+        check(report.hours, c.hours);
+        check(report.weekdays, c.weekdays);
+        // The grid holds each match once, in its weekday's row and its hour's column.
+        int inGrid = 0;
+        for (const auto& cell : report.weekHours) {
+            inGrid += cell.matches;
+        }
+        EXPECT_EQ(inGrid, report.total.matches);
+        if (c.hours.size() == 1 && c.weekdays.size() == 1) {
+            const auto& cell =
+                report
+                    .weekHours[static_cast<std::size_t>(c.weekdays[0].slot * 24 + c.hours[0].slot)];
+            EXPECT_EQ(cell.matches, c.hours[0].matches);
+            EXPECT_EQ(cell.wins, c.hours[0].wins);
+        }
+    }
+    const auto midnight = [&] {
+        TempDir folder;
+        for (const auto& [time, result] : cases[0].matches) {
+            writeMatch(folder.path(), duel(time, "Alpha_Ranked", result == 'W', 900.0f));
+        }
+        return reportOf(folder.path());
+    }();
+    EXPECT_EQ(midnight.weekHours[6 * 24 + 23].wins, 1);
+    EXPECT_EQ(midnight.weekHours[0].losses, 1);
+}
+
+// The best match of each figure and the longest run of wins, over every mode in stamp order.
+TEST(ReportRecords, BestMatchesAndTheLongestWinStreak) {
+    struct Played {
+        char result;
+        const char* mode;
+        std::int32_t score, goals, assists, saves, shots;
+    };
+    struct Record {
+        std::int32_t value;
+        std::size_t match;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Played> matches; // ten minutes apart
+        Record score, goals, assists, saves, shots;
+        int streak;
+        std::size_t from, to;
+    };
+    const Case cases[] = {
+        {"a record tied in two matches goes to the earlier",
+         {{'W', "Alpha", 500, 1, 0, 2, 3},
+          {'L', "Beta", 700, 3, 0, 2, 3},
+          {'W', "Alpha", 700, 3, 0, 2, 5}},
+         {700, 1},
+         {3, 1},
+         {0, 0},
+         {2, 0},
+         {5, 2},
+         1,
+         0,
+         0},
+        {"a season without a win",
+         {{'L', "Alpha", 100, 0, 1, 0, 0}, {'L', "Alpha", 90, 0, 2, 0, 1}},
+         {100, 0},
+         {0, 0},
+         {2, 1},
+         {0, 0},
+         {1, 1},
+         0,
+         0,
+         0},
+        {"a streak across modes, the earlier of two as long",
+         {{'W', "Alpha", 1, 1, 1, 1, 1},
+          {'W', "Beta", 1, 1, 1, 1, 1},
+          {'L', "Alpha", 1, 1, 1, 1, 1},
+          {'W', "Beta", 1, 1, 1, 1, 1},
+          {'W', "Alpha", 1, 1, 1, 1, 1}},
+         {1, 0},
+         {1, 0},
+         {1, 0},
+         {1, 0},
+         {1, 0},
+         2,
+         0,
+         1},
+        {"the longest streak last",
+         {{'L', "Alpha", 0, 0, 0, 0, 0},
+          {'W', "Alpha", 0, 0, 0, 0, 0},
+          {'W', "Beta", 0, 0, 0, 0, 9}},
+         {0, 0},
+         {0, 0},
+         {0, 0},
+         {0, 0},
+         {9, 2},
+         2,
+         1,
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        std::vector<std::string> times;
+        for (std::size_t i = 0; i < c.matches.size(); ++i) {
+            const auto& played = c.matches[i];
+            times.push_back(minutesLater(static_cast<int>(i) * 10));
+            auto match = duel(times.back(), played.mode, played.result == 'W', 900.0f);
+            auto& own = match.players[0];
+            own.score = played.score;
+            own.goals = played.goals;
+            own.assists = played.assists;
+            own.saves = played.saves;
+            own.shots = played.shots;
+            // Named so that the folder lists them newest first.
+            writeFile(folder / ("match-" + std::to_string(99 - i) + ".csv"), matchFileBytes(match));
+        }
+        const auto records = reportOf(folder.path()).records;
+        for (const auto& [name, got, expected] :
+             {std::tuple{"score", &records.score, c.score},
+              std::tuple{"goals", &records.goals, c.goals},
+              std::tuple{"assists", &records.assists, c.assists},
+              std::tuple{"saves", &records.saves, c.saves},
+              std::tuple{"shots", &records.shots, c.shots}}) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(got->has_value());
+            EXPECT_EQ((*got)->value, expected.value);
+            EXPECT_EQ(report::formatStamp((*got)->time), times[expected.match]);
+            EXPECT_EQ((*got)->mode, c.matches[expected.match].mode);
+        }
+        EXPECT_EQ(records.winStreak, c.streak);
+        if (c.streak > 0) {
+            EXPECT_EQ(report::formatStamp(records.winStreakFrom), times[c.from]);
+            EXPECT_EQ(report::formatStamp(records.winStreakTo), times[c.to]);
+        }
+    }
+}
+
 // The page lists the first twenty of each side, most matches first and then by name, and says
 // how many more the JSON has.
 TEST(ReportCompanions, ThePageShowsTheFirstTwentyOfEachSide) {
@@ -596,6 +831,77 @@ TEST(ReportCompanions, ThePageShowsTheFirstTwentyOfEachSide) {
                                         "FoeG", "FoeH", "FoeI", "FoeJ", "FoeK", "FoeL", "FoeM",
                                         "FoeN", "FoeO", "FoeP", "FoeQ", "FoeR", "FoeS"}));
     EXPECT_NE(page.find("and 2 more teammates (--json lists them all)."), std::string::npos);
+}
+
+// What the page shows of the records, the teammates and the week, from a season of four
+// matches: Tuesday 23:59:59 won and 2026-12-16 00:00:00 won with Quill, then two on Thursday.
+TEST(ReportPageContents, RecordsTeammatesAndTheWeek) {
+    TempDir folder;
+    const struct {
+        const char* time;
+        bool win;
+        std::int32_t goals;
+        bool quill;
+    } kMatches[] = {{"20261215T235959", true, 1, true},
+                    {"20261216T000000", true, 3, true},
+                    {"20261217T200000", false, 3, false},
+                    {"20261217T201500", true, 0, false}};
+    for (const auto& m : kMatches) {
+        auto match = duel(m.time, "Alpha_Ranked", m.win, 900.0f);
+        match.players[0].goals = m.goals;
+        if (m.quill) {
+            match.players.push_back(player("Quill", 0));
+        }
+        writeMatch(folder.path(), match);
+    }
+    const auto page = report::renderHtml(reportOf(folder.path()));
+    const auto table = [&page](const std::string& kind) {
+        const auto start = page.find("<table class=\"" + kind + "\">");
+        EXPECT_NE(start, std::string::npos) << kind;
+        return page.substr(start, page.find("</table>", start) - start);
+    };
+    const auto records = table("records");
+    for (const char* row : {
+             "<th scope=\"row\">Goals</th><td>3</td><td class=\"words\">2026-12-16 00:00</td>"
+             "<td>Alpha_Ranked</td>",
+             "<th scope=\"row\">Win streak</th><td>2</td><td class=\"words\">2026-12-15 to "
+             "2026-12-16</td><td>any</td>",
+         }) {
+        EXPECT_NE(records.find(row), std::string::npos) << row << "\n" << records;
+    }
+    const auto teammates = table("teammates");
+    for (const char* part : {"<th scope=\"col\">Your goals (season 1.75)</th>",
+                             "<th scope=\"col\">Your score (season 300.0)</th>",
+                             "<td>100.0%</td><td>2.00</td><td>3.00</td><td>300.0</td>"}) {
+        EXPECT_NE(teammates.find(part), std::string::npos) << part << "\n" << teammates;
+    }
+    EXPECT_EQ(table("opponents").find("Your"), std::string::npos);
+
+    // Seven weekdays of 24 hours; the cells played are filled and coloured, the rest plain.
+    const auto week = table("week");
+    EXPECT_EQ(occurrences(week, "<tr>"), 8u);
+    EXPECT_EQ(occurrences(week, "<td></td>"), 7u * 24 - 3);
+    const auto row = [&week](const char* day) {
+        const auto start = week.find("title=\"" + std::string(day) + "\"");
+        return week.substr(start, week.find("</tr>", start) - start);
+    };
+    const auto cell = [](const std::string& cells, std::size_t hour) {
+        std::size_t at = cells.find("<td");
+        for (std::size_t i = 0; i < hour; ++i) {
+            at = cells.find("<td", at + 1);
+        }
+        return cells.substr(at, cells.find("</td>", at) - at);
+    };
+    EXPECT_EQ(cell(row("Tuesday"), 23),
+              "<td class=\"r10\" title=\"Tuesday 23:00-00:00: 1 match, 1-0, 100.0% won\">1");
+    EXPECT_EQ(cell(row("Wednesday"), 0),
+              "<td class=\"r10\" title=\"Wednesday 00:00-01:00: 1 match, 1-0, 100.0% won\">1");
+    EXPECT_EQ(cell(row("Thursday"), 20),
+              "<td class=\"r5\" title=\"Thursday 20:00-21:00: 2 matches, 1-1, 50.0% won\">2");
+    EXPECT_NE(table("hours").find("<th scope=\"row\">23:00-00:00</th><td>1</td>"),
+              std::string::npos);
+    EXPECT_NE(table("weekdays").find("<th scope=\"row\">Thursday</th><td>2</td><td>1</td>"),
+              std::string::npos);
 }
 
 TEST(ReportPeak, TheHighestRatingAndTheFirstMatchThatReachedIt) {
@@ -739,6 +1045,47 @@ TEST(ReportSummary, KeepsToTheWidth) {
             EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
         }
         EXPECT_EQ(text.find("--json"), std::string::npos);
+    }
+}
+
+// The summary's best hour and weekday: the highest win rate of those with ten matches or more,
+// the more matches on a tie.
+TEST(ReportSummary, BestHourAndWeekdayOfTenMatchesOrMore) {
+    using Slots = std::vector<report::ClockSummary>;
+    struct Case {
+        const char* what;
+        Slots hours, weekdays;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"none has ten", {{21, 9, 9, 0, 1.0}}, {{5, 9, 9, 0, 1.0}}, ""},
+        {"the few with a higher rate are passed over",
+         {{9, 5, 5, 0, 1.0}, {21, 31, 20, 11, 20.0 / 31}, {22, 10, 5, 5, 0.5}},
+         {{5, 9, 9, 0, 1.0}},
+         "Best: 21:00-22:00 (65% of 31)"},
+        {"a weekday alone", {}, {{5, 44, 27, 17, 27.0 / 44}}, "Best: Saturday (61% of 44)"},
+        {"ties go to the more matches; the last hour ends at midnight",
+         {{2, 10, 5, 5, 0.5}, {23, 12, 6, 6, 0.5}},
+         {{0, 10, 10, 0, 1.0}, {6, 20, 20, 0, 1.0}},
+         "Best: 23:00-00:00 (50% of 12), Sunday (100% of 20)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        report::Report shown;
+        shown.player = "Nova7";
+        shown.modes.push_back({});
+        shown.hours = c.hours;
+        shown.weekdays = c.weekdays;
+        EXPECT_EQ(report::bestLine(shown), c.line);
+        const auto summary = report::renderSummary(shown, 80);
+        const auto table = report::renderTable(shown);
+        if (c.line.empty()) {
+            EXPECT_EQ(summary.find("Best:"), std::string::npos) << summary;
+            EXPECT_EQ(table.find("Best:"), std::string::npos) << table;
+        } else {
+            EXPECT_NE(summary.find("\n" + c.line + "\n\n"), std::string::npos) << summary;
+            EXPECT_NE(table.find("\n" + c.line + "\n\n"), std::string::npos) << table;
+        }
     }
 }
 

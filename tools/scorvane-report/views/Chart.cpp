@@ -18,25 +18,37 @@ struct MatchLabel {
     bool dated;
 };
 
-// The matches that label the match axis: the first match of each day, far enough from the
-// label before it to be read, then the last match. Each day is dated once, so the last match
-// shows its date only when its day has no label yet.
+// The matches that label the match axis: the first match of each day, clear of the label
+// before it, and the last match. Each day is dated once, so the last match shows its date only
+// when its day has no label yet. A label is gap wide: centred on its match, or ending there
+// when centring would run it off the chart's width.
 std::vector<MatchLabel> matchLabels(const std::vector<MatchPoint>& points,
-                                    const std::function<double(std::size_t)>& x, double gap) {
+                                    const std::function<double(std::size_t)>& x, double gap,
+                                    double width) {
     const auto day = [&](std::size_t index) { return points[index].time / 1000000; };
+    const auto ends = [&](std::size_t index) { return x(index) + gap / 2 > width; };
+    const auto left = [&](std::size_t index) { return x(index) - (ends(index) ? gap : gap / 2); };
+    const auto right = [&](std::size_t index) {
+        return ends(index) ? x(index) : x(index) + gap / 2;
+    };
     std::vector<MatchLabel> labels;
     const auto fits = [&](std::size_t index) {
-        return labels.empty() || x(index) - x(labels.back().index) >= gap;
+        return labels.empty() || left(index) >= right(labels.back().index);
     };
+    const std::size_t last = points.size() - 1;
     for (std::size_t i = 0; i < points.size(); ++i) {
         if ((i == 0 || day(i) != day(i - 1)) && fits(i)) {
             labels.push_back({i, true});
         }
     }
-    // The last label ends at its match instead of centring on it, so it needs more room.
-    const std::size_t last = points.size() - 1;
-    if (points.size() > 1 && labels.back().index != last &&
-        x(last) - x(labels.back().index) >= 1.5 * gap) {
+    if (labels.back().index == last) {
+        return labels;
+    }
+    // The newest match is labelled whatever it costs the labels before it, but the first.
+    while (labels.size() > 1 && !fits(last)) {
+        labels.pop_back();
+    }
+    if (fits(last)) {
         labels.push_back({last, day(labels.back().index) != day(last)});
     }
     return labels;
@@ -91,7 +103,7 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
                "\" text-anchor=\"end\" dominant-baseline=\"middle\">" +
                fixedDecimals(tick, axis.decimals) + "</text>\n";
     }
-    for (const auto [index, dated] : matchLabels(points, x, kLabelGap)) {
+    for (const auto [index, dated] : matchLabels(points, x, kLabelGap, kWidth)) {
         const auto tickX = at(x(index));
         // A label centred on the last match would run off the chart's right edge.
         const char* anchor = x(index) + kLabelGap / 2 > kWidth ? "end" : "middle";

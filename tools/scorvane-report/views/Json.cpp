@@ -1,5 +1,7 @@
 #include "Json.h"
 
+#include "ReportTexts.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -10,6 +12,14 @@ namespace {
 
 nlohmann::ordered_json numberOrNull(const std::optional<double>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json averages(const OwnAverages& own) {
+    return {{"score", own.score},
+            {"goals", own.goals},
+            {"assists", own.assists},
+            {"saves", own.saves},
+            {"shots", own.shots}};
 }
 
 } // namespace
@@ -44,12 +54,8 @@ std::string renderJson(const Report& report) {
              {"mmr_peak", numberOrNull(mode.mmrPeak)},
              {"mmr_peak_stamp", mode.mmrPeak ? nlohmann::ordered_json(formatStamp(mode.mmrPeakTime))
                                              : nlohmann::ordered_json()},
-             {"avg",
-              {{"score", mode.avgScore},
-               {"goals", mode.avgGoals},
-               {"assists", mode.avgAssists},
-               {"saves", mode.avgSaves},
-               {"shots", mode.avgShots}}}});
+             {"avg", averages({mode.avgScore, mode.avgGoals, mode.avgAssists, mode.avgSaves,
+                               mode.avgShots})}});
     }
     out["days"] = nlohmann::ordered_json::array();
     for (const auto& day : report.days) {
@@ -58,16 +64,52 @@ std::string renderJson(const Report& report) {
                                {"wins", day.wins},
                                {"losses", day.losses}});
     }
-    for (const auto& [key, companions] :
-         {std::pair{"teammates", &report.teammates}, std::pair{"opponents", &report.opponents}}) {
-        auto& list = out[key] = nlohmann::ordered_json::array();
-        for (const auto& companion : *companions) {
-            list.push_back({{"name", companion.name},
-                            {"matches", companion.matches},
-                            {"wins", companion.wins},
-                            {"losses", companion.losses}});
+    for (const auto& [key, list] :
+         {std::pair{"hours", &report.hours}, std::pair{"weekdays", &report.weekdays}}) {
+        const bool hours = list == &report.hours;
+        auto& slots = out[key] = nlohmann::ordered_json::array();
+        for (const auto& slot : *list) {
+            slots.push_back({{hours ? "hour" : "weekday",
+                              hours ? nlohmann::ordered_json(slot.slot)
+                                    : nlohmann::ordered_json(weekdayName(slot.slot))},
+                             {"matches", slot.matches},
+                             {"wins", slot.wins},
+                             {"losses", slot.losses},
+                             {"win_rate", slot.winRate}});
         }
     }
+    for (const auto& [key, companions] :
+         {std::pair{"teammates", &report.teammates}, std::pair{"opponents", &report.opponents}}) {
+        const bool teammates = companions == &report.teammates;
+        auto& list = out[key] = nlohmann::ordered_json::array();
+        for (const auto& companion : *companions) {
+            auto& entry = list.emplace_back(nlohmann::ordered_json{{"name", companion.name},
+                                                                   {"matches", companion.matches},
+                                                                   {"wins", companion.wins},
+                                                                   {"losses", companion.losses}});
+            if (teammates) {
+                entry["avg"] = averages(companion.own);
+            }
+        }
+    }
+    const auto& records = report.records;
+    auto& best = out["records"] = nlohmann::ordered_json::object();
+    for (const auto& [key, record] :
+         {std::pair{"score", &records.score}, std::pair{"goals", &records.goals},
+          std::pair{"assists", &records.assists}, std::pair{"saves", &records.saves},
+          std::pair{"shots", &records.shots}}) {
+        best[key] = *record ? nlohmann::ordered_json{{"value", (*record)->value},
+                                                     {"stamp", formatStamp((*record)->time)},
+                                                     {"mode", (*record)->mode}}
+                            : nlohmann::ordered_json();
+    }
+    const auto stampOrNull = [&](MatchTime time) {
+        return records.winStreak > 0 ? nlohmann::ordered_json(formatStamp(time))
+                                     : nlohmann::ordered_json();
+    };
+    best["win_streak"] = {{"value", records.winStreak},
+                          {"from", stampOrNull(records.winStreakFrom)},
+                          {"to", stampOrNull(records.winStreakTo)}};
     // Names are whatever bytes the game gave; broken UTF-8 becomes U+FFFD instead of failing.
     return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

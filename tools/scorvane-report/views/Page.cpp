@@ -4,6 +4,9 @@
 #include "ReportTexts.h"
 #include "SafeText.h"
 
+#include <cmath>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace scorvane::report {
@@ -30,7 +33,10 @@ void appendHtmlTable(std::string& out, const char* kind, const Row& header,
     for (const auto& row : rows) {
         out += "<tr>";
         for (std::size_t column = 0; column < row.size(); ++column) {
+            // A date and its time (or two dates) may go on two lines in a crowded table.
+            const bool words = row[column].find(' ') != std::string::npos;
             out += column == 0 ? "<th scope=\"row\">" + breakableName(row[column]) + "</th>"
+                   : words     ? "<td class=\"words\">" + htmlText(row[column]) + "</td>"
                                : "<td>" + htmlText(row[column]) + "</td>";
         }
         out += "</tr>\n";
@@ -54,32 +60,117 @@ th[scope=row]{text-align:left;font-weight:600;white-space:normal;overflow-wrap:a
 .headline{font-size:1.15rem;line-height:1.6}.headline-title{font-weight:700;margin-right:.4rem}
 .headline .fact{white-space:nowrap;margin-right:1.1rem}
 figure{margin:1rem 0 2rem}figcaption{font-weight:600;margin-bottom:.3rem}
-.mmr-chart{display:block;width:100%;height:auto;background:#fff;border:1px solid #d8dde6}.mmr-chart.narrow{display:none}
+.mmr-chart{display:block;box-sizing:border-box;width:100%;height:auto;background:#fff;border:1px solid #d8dde6}.mmr-chart.narrow{display:none}
+td.words{white-space:normal}
+.card{display:inline-block;max-width:100%;box-sizing:border-box;background:#fff;border:1px solid #d8dde6;border-radius:6px;padding:.2rem .8rem}
+table.week{table-layout:fixed;width:100%;max-width:64rem;border-collapse:separate;border-spacing:2px;font-size:.75rem}
+table.week th,table.week td{padding:0;height:1.7rem;border:0;text-align:center;min-width:0;max-width:none;overflow-wrap:normal}
+table.week thead th{background:none;font-weight:400;color:#596273;vertical-align:middle}
+table.week tr>:first-child{width:2.6rem;text-align:left}
+table.week td{background:#f3f4f6}
+.r0,.r1,.r2{color:#fff}.r8,.r9,.r10{color:#fff}
+table.week .r0{background:#c8413a}table.week .r1{background:#d25f57}table.week .r2{background:#dc7d76}table.week .r3{background:#e69c97}table.week .r4{background:#f0bcb8}table.week .r5{background:#e4e6ea}table.week .r6{background:#b9dcc3}table.week .r7{background:#95c9a4}table.week .r8{background:#70b585}table.week .r9{background:#4ca267}table.week .r10{background:#2f8f4e}
 .mmr-chart .plot{fill:#fff}.mmr-chart .grid{stroke:#e4e8ee}.mmr-chart .axis{stroke:#596273}
 .mmr-chart .tick{font-size:15px;fill:#3d4656}.mmr-chart .match-number{font-size:13px;fill:#596273}
 .mmr-chart .axis-title{font-size:15px;fill:#1d2330}
 .mmr-chart .line{fill:none;stroke:#3b6fd4;stroke-width:2}
 .mmr-chart .point.win{fill:#2f8f4e}.mmr-chart .point.loss{fill:#c8413a}
-@media (max-width:40rem){body{margin:1rem auto;padding:0 .6rem}h1{font-size:1.35rem}table{font-size:.85rem}th[scope=row]{min-width:8rem;max-width:10rem}.mmr-chart.wide{display:none}.mmr-chart.narrow{display:block}}
+@media (max-width:40rem){body{margin:1rem auto;padding:0 .6rem}h1{font-size:1.35rem}table{font-size:.85rem}th[scope=row]{min-width:8rem;max-width:10rem}.mmr-chart.wide{display:none}.mmr-chart.narrow{display:block}table.week{font-size:.55rem;border-spacing:1px}table.week tr>:first-child{width:1.9rem}table.week td.many{font-size:.42rem}table.week .minor{visibility:hidden}}
 )";
 
-// One side of the player's companions as a titled table of the first few.
+// One side of the player's companions as a titled table of the first few; beside teammates,
+// the player's own figures with them, and over the season in the header.
 void appendCompanions(std::string& out, const char* title, const char* side, const char* plural,
-                      const std::vector<Companion>& companions) {
+                      const std::vector<Companion>& companions, const OwnAverages* season) {
     out += "<section>\n<h3>" + std::string(title) + "</h3>\n";
     if (companions.empty()) {
         out += "<p class=\"note\">None.</p>\n</section>\n";
         return;
     }
     out += "<div class=\"table-scroll\">\n";
-    appendHtmlTable(out, plural, companionHeader(side),
-                    companionRows(companions, kCompanionsOnPage,
-                                  [](std::string_view name) { return std::string(name); }));
+    auto header = companionHeader(side);
+    auto rows = companionRows(companions, kCompanionsOnPage,
+                              [](std::string_view name) { return std::string(name); });
+    if (season) {
+        for (const auto& [what, figure, decimals] : {std::tuple{"goals", &OwnAverages::goals, 2},
+                                                     std::tuple{"saves", &OwnAverages::saves, 2},
+                                                     std::tuple{"score", &OwnAverages::score, 1}}) {
+            header.push_back("Your " + std::string(what) + " (season " +
+                             fixedDecimals(season->*figure, decimals) + ")");
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                rows[i].push_back(fixedDecimals(companions[i].own.*figure, decimals));
+            }
+        }
+    }
+    appendHtmlTable(out, plural, header, rows);
     out += "</div>\n";
     if (const auto more = moreLine(companions, kCompanionsOnPage, plural); !more.empty()) {
         out += "<p class=\"note\">" + htmlText(more) + ".</p>\n";
     }
     out += "</section>\n";
+}
+
+// The player's best match of each figure and longest run of wins.
+void appendRecords(std::string& out, const Records& records) {
+    std::vector<Row> rows;
+    for (const auto& [what, record] :
+         {std::pair{"Score", &records.score}, std::pair{"Goals", &records.goals},
+          std::pair{"Assists", &records.assists}, std::pair{"Saves", &records.saves},
+          std::pair{"Shots", &records.shots}}) {
+        if (*record) {
+            rows.push_back({what, std::to_string((*record)->value),
+                            clockTime((*record)->time, false), modeName((*record)->mode)});
+        }
+    }
+    rows.push_back({"Win streak", std::to_string(records.winStreak), winStreakDays(records),
+                    records.winStreak > 0 ? "any" : "-"});
+    out += "<h2>Records</h2>\n<div class=\"card\">\n<div class=\"table-scroll\">\n";
+    appendHtmlTable(out, "records", {"Record", "Best", "When", "Game mode"}, rows);
+    out += "</div>\n</div>\n";
+}
+
+// Weekdays down, hours across: each cell the matches played then, coloured by their win rate.
+void appendWeek(std::string& out, const Report& report) {
+    // On a phone every third hour is labelled.
+    constexpr int kLabelEvery = 3;
+    out += "<table class=\"week\">\n<thead><tr><th scope=\"col\"></th>";
+    for (int hour = 0; hour < 24; ++hour) {
+        out += std::string("<th scope=\"col\"") + (hour % kLabelEvery ? " class=\"minor\"" : "") +
+               ">" + std::to_string(hour) + "</th>";
+    }
+    out += "</tr></thead>\n<tbody>\n";
+    for (int weekday = 0; weekday < 7; ++weekday) {
+        const auto name = weekdayName(weekday);
+        out += "<tr><th scope=\"row\" title=\"" + name + "\">" + name.substr(0, 3) + "</th>";
+        for (int hour = 0; hour < 24; ++hour) {
+            const auto& cell = report.weekHours[static_cast<std::size_t>(weekday * 24 + hour)];
+            if (cell.matches == 0) {
+                out += "<td></td>";
+                continue;
+            }
+            const auto shade = std::lround(cell.winRate * 10);
+            out += "<td class=\"r" + std::to_string(shade) + (cell.matches >= 100 ? " many" : "") +
+                   "\" title=\"" + name + " " + hourSpan(hour) + ": " +
+                   std::to_string(cell.matches) + (cell.matches == 1 ? " match, " : " matches, ") +
+                   std::to_string(cell.wins) + "-" + std::to_string(cell.losses) + ", " +
+                   percent(cell.winRate) + " won\">" + std::to_string(cell.matches) + "</td>";
+        }
+        out += "</tr>\n";
+    }
+    out += "</tbody>\n</table>\n";
+}
+
+void appendClockTable(std::string& out, const char* title, const char* kind, const char* first,
+                      const std::vector<ClockSummary>& slots, bool hours) {
+    std::vector<Row> rows;
+    for (const auto& slot : slots) {
+        rows.push_back({hours ? hourSpan(slot.slot) : weekdayName(slot.slot),
+                        std::to_string(slot.matches), std::to_string(slot.wins),
+                        std::to_string(slot.losses), percent(slot.winRate)});
+    }
+    out += "<section>\n<h3>" + std::string(title) + "</h3>\n<div class=\"table-scroll\">\n";
+    appendHtmlTable(out, kind, {first, "Matches", "Wins", "Losses", "Win rate"}, rows);
+    out += "</div>\n</section>\n";
 }
 
 } // namespace
@@ -108,8 +199,9 @@ std::string renderHtml(const Report& report) {
         }
         out += "</p>\n<h2>Game modes</h2>\n<div class=\"table-scroll\">\n";
         appendHtmlTable(out, "modes", kModeHeader, modes);
-        out += "</div>\n<p class=\"note\">" + std::string(kAveragesNote) +
-               "</p>\n<h2>Rating over the matches</h2>\n";
+        out += "</div>\n<p class=\"note\">" + std::string(kAveragesNote) + "</p>\n";
+        appendRecords(out, report.records);
+        out += "<h2>Rating over the matches</h2>\n";
         for (const auto& mode : report.modes) {
             out += "<figure class=\"chart\">\n<figcaption>" + htmlText(modeName(mode)) +
                    "</figcaption>\n";
@@ -129,9 +221,16 @@ std::string renderHtml(const Report& report) {
         }
         out += "<h2>Days</h2>\n<div class=\"table-scroll\">\n";
         appendHtmlTable(out, "days", kDayHeader, days);
+        out += "</div>\n<h2>When you play</h2>\n<p class=\"note\">Matches by weekday and "
+               "hour of the day, coloured by win rate from red (none won) to green (all "
+               "won).</p>\n";
+        appendWeek(out, report);
+        out += "<div class=\"companions\">\n";
+        appendClockTable(out, "Hours", "hours", "Hour", report.hours, true);
+        appendClockTable(out, "Weekdays", "weekdays", "Weekday", report.weekdays, false);
         out += "</div>\n<h2>Played with and against</h2>\n<div class=\"companions\">\n";
-        appendCompanions(out, "Teammates", "Teammate", "teammates", report.teammates);
-        appendCompanions(out, "Opponents", "Opponent", "opponents", report.opponents);
+        appendCompanions(out, "Teammates", "Teammate", "teammates", report.teammates, &report.own);
+        appendCompanions(out, "Opponents", "Opponent", "opponents", report.opponents, nullptr);
         out += "</div>\n";
     }
     out += "</body>\n</html>\n";

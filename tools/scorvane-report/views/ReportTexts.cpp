@@ -3,6 +3,7 @@
 #include "DisplayWidth.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -33,8 +34,60 @@ std::string clockTime(MatchTime time, bool seconds) {
            (seconds ? ":" + two(clock % 100) : "");
 }
 
+std::string weekdayName(int weekday) {
+    static constexpr const char* kNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                             "Friday", "Saturday", "Sunday"};
+    return weekday >= 0 && weekday < 7 ? kNames[weekday] : "?";
+}
+
+std::string hourSpan(int hour) {
+    const auto two = [](int n) { return std::string{char('0' + n / 10), char('0' + n % 10)}; };
+    return two(hour) + ":00-" + two((hour + 1) % 24) + ":00";
+}
+
+std::string winStreakDays(const Records& records) {
+    if (records.winStreak == 0) {
+        return "-";
+    }
+    const auto from = static_cast<std::uint32_t>(records.winStreakFrom / 1000000);
+    const auto to = static_cast<std::uint32_t>(records.winStreakTo / 1000000);
+    return from == to ? formatDate(from) : formatDate(from) + " to " + formatDate(to);
+}
+
+std::string bestLine(const Report& report) {
+    // Fewer matches say more about luck than about the time of day.
+    constexpr int kEnough = 10;
+    const auto best = [](const std::vector<ClockSummary>& slots) {
+        const ClockSummary* found = nullptr;
+        for (const auto& slot : slots) {
+            if (slot.matches >= kEnough &&
+                (!found || slot.winRate > found->winRate ||
+                 (slot.winRate == found->winRate && slot.matches > found->matches))) {
+                found = &slot;
+            }
+        }
+        return found;
+    };
+    const auto shown = [](const ClockSummary& slot) {
+        return " (" + std::to_string(std::lround(slot.winRate * 100.0)) + "% of " +
+               std::to_string(slot.matches) + ")";
+    };
+    std::string line;
+    if (const auto* hour = best(report.hours)) {
+        line = hourSpan(hour->slot) + shown(*hour);
+    }
+    if (const auto* weekday = best(report.weekdays)) {
+        line += (line.empty() ? "" : ", ") + weekdayName(weekday->slot) + shown(*weekday);
+    }
+    return line.empty() ? line : "Best: " + line;
+}
+
 std::string modeName(const ModeSummary& mode) {
-    return mode.mode.empty() ? "(no game mode)" : mode.mode;
+    return modeName(mode.mode);
+}
+
+std::string modeName(std::string_view mode) {
+    return mode.empty() ? "(no game mode)" : std::string(mode);
 }
 
 void appendTable(std::string& out, const Row& header, const std::vector<Row>& rows) {

@@ -19,6 +19,17 @@ std::string streak(int run);
 std::string clockTime(MatchTime time, bool seconds = true);
 // The plug-in writes an empty game mode when the game names no playlist.
 std::string modeName(const ModeSummary& mode);
+std::string modeName(std::string_view mode);
+
+// Monday to Sunday, from 0 to 6.
+std::string weekdayName(int weekday);
+// 21:00-22:00 for 21.
+std::string hourSpan(int hour);
+// The days of the longest win streak: one date, or the first and last; - without a win.
+std::string winStreakDays(const Records& records);
+// The best hour and weekday by win rate among those of enough matches, as "Best: 21:00-22:00
+// (64% of 31), Saturday (61% of 44)"; nothing when none has enough.
+std::string bestLine(const Report& report);
 
 using Row = std::vector<std::string>;
 

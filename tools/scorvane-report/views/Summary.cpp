@@ -65,8 +65,10 @@ std::string renderSummary(const Report& report, std::size_t width) {
     auto playerLine = words(terminalText(report.why));
     playerLine.insert(playerLine.begin(),
                       {"Player:", shortened(terminalText(report.player), width / 2)});
-    playerLine[2].insert(0, "(");
-    playerLine.back() += ")";
+    if (playerLine.size() > 2) {
+        playerLine[2].insert(0, "(");
+        playerLine.back() += ")";
+    }
     appendWrapped(out, playerLine, width);
     appendWrapped(out, words(filesLine(report)), width);
     out += "\n";
@@ -79,6 +81,9 @@ std::string renderSummary(const Report& report, std::size_t width) {
         facts[i] += ",";
     }
     appendWrapped(out, facts, width);
+    if (const auto best = bestLine(report); !best.empty()) {
+        appendWrapped(out, words(best), width);
+    }
     out += "\n";
     const Row header = {"Game mode", "Matches", "W-L", "Win rate", "MMR now", "Change"};
     std::vector<Row> rows;

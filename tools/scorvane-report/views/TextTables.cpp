@@ -27,7 +27,11 @@ std::string renderTable(const Report& report) {
     if (report.modes.empty()) {
         return out + "No matches of " + terminalText(report.player) + ".\n";
     }
-    out += headlineText(report.total) + "\n\n";
+    out += headlineText(report.total) + "\n";
+    if (const auto best = bestLine(report); !best.empty()) {
+        out += best + "\n";
+    }
+    out += "\n";
     std::vector<Row> modes;
     for (const auto& mode : report.modes) {
         modes.push_back(modeRow(mode, terminalText(modeName(mode))));
