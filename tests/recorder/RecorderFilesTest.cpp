@@ -8,6 +8,7 @@
 #include "LineEnds.h"
 #include "Process.h"
 #include "TempDir.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 
@@ -52,14 +53,6 @@ std::string bytesOf(const std::vector<std::vector<GameEvent>>& parts) {
         bytes += streamBytes(part);
     }
     return bytes;
-}
-
-std::size_t countOf(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 std::string utf8Text(const fs::path& path) {
@@ -109,11 +102,12 @@ public:
     std::string out() const { return lineEndsChecked(process_->out()); }
 
     bool says(const std::string& part, std::size_t times = 1) const {
-        return BackgroundProcess::waitFor([&] { return countOf(err(), part) >= times; }, kLimit);
+        return BackgroundProcess::waitFor([&] { return occurrences(err(), part) >= times; },
+                                          kLimit);
     }
     // Files written, as its standard output names them.
     bool wrote(std::size_t files) const {
-        return BackgroundProcess::waitFor([&] { return countOf(out(), ".csv\n") >= files; },
+        return BackgroundProcess::waitFor([&] { return occurrences(out(), ".csv\n") >= files; },
                                           kLimit);
     }
 
@@ -458,8 +452,9 @@ TEST(RecorderFiles, SaysAtStartWhenTheSettingsSwitchTheStreamOff) {
         recorder.stop();
         const std::string said = utf8Text(config / "DefaultStatsAPI.ini") +
                                  ": the game's Stats API is switched off there";
-        EXPECT_EQ(countOf(recorder.err(), said), c.off ? 1u : 0u) << recorder.err();
-        EXPECT_EQ(countOf(recorder.err(), "scorvane-recorder --enable-stats-api"), c.off ? 1u : 0u);
+        EXPECT_EQ(occurrences(recorder.err(), said), c.off ? 1u : 0u) << recorder.err();
+        EXPECT_EQ(occurrences(recorder.err(), "scorvane-recorder --enable-stats-api"),
+                  c.off ? 1u : 0u);
     }
 }
 

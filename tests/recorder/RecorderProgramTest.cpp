@@ -97,14 +97,6 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-std::size_t countOf(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 // On Windows the recorder prints paths with '\\' only; compared here with '/'.
 std::string slashed(std::string text) {
 #if defined(_WIN32)
@@ -170,7 +162,9 @@ public:
             // A reset may throw away what the recorder has not read yet: it has read a
             // message at least when it says it is connected.
             ASSERT_TRUE(BackgroundProcess::waitFor(
-                [&] { return countOf(process_->err(), "connected to the game") == served_ + 1; },
+                [&] {
+                    return occurrences(process_->err(), "connected to the game") == served_ + 1;
+                },
                 kLimit))
                 << process_->err();
             game_->reset();
@@ -179,7 +173,7 @@ public:
         }
         ++served_;
         ASSERT_TRUE(BackgroundProcess::waitFor(
-            [&] { return countOf(process_->err(), " lost (") == served_; }, kLimit))
+            [&] { return occurrences(process_->err(), " lost (") == served_; }, kLimit))
             << process_->err();
     }
 
@@ -187,7 +181,7 @@ public:
     // of their own: on Windows, where stop() ends the process at once, only those are sure.
     void waitForWrites(std::size_t files) {
         ASSERT_TRUE(BackgroundProcess::waitFor(
-            [&] { return countOf(process_->out(), ".csv") >= files; }, kLimit))
+            [&] { return occurrences(process_->out(), ".csv") >= files; }, kLimit))
             << process_->out() << process_->err();
     }
 
@@ -498,7 +492,7 @@ TEST(RecorderProgram, WaitsForTheGame) {
     run.waitForWrites(1);
     EXPECT_EQ(run.stop(), kInterrupted);
     EXPECT_EQ(run.files().size(), 1u);
-    EXPECT_EQ(countOf(run.process().err(), "no game at"), 1u) << run.process().err();
+    EXPECT_EQ(occurrences(run.process().err(), "no game at"), 1u) << run.process().err();
 }
 
 // A match whose podium never comes, on a connection that stays open: written by the clock
@@ -531,7 +525,8 @@ TEST(RecorderProgram, WritesAKeptMatchOnceTheWayIsClear) {
     ASSERT_TRUE(BackgroundProcess::waitFor([&] { return run.files() == expected; }, kLimit))
         << run.process().err();
     EXPECT_EQ(run.stop(), kInterrupted);
-    EXPECT_EQ(countOf(run.process().err(), "kept, to be tried again"), 1u) << run.process().err();
+    EXPECT_EQ(occurrences(run.process().err(), "kept, to be tried again"), 1u)
+        << run.process().err();
 }
 
 #if !defined(_WIN32)
