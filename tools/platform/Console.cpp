@@ -220,7 +220,9 @@ struct LinePrinter::Shared {
             return;
         }
         if (heldBytes + text.size() > boundBytes) {
+            // With nothing else held, the count is the next line to show.
             ++notShown;
+            wake.notify_all();
             return;
         }
         if (notShown > 0) {
