@@ -206,6 +206,23 @@ TEST(LinePrinter, HoldsLinesUpToItsBoundAndCountsTheRest) {
     EXPECT_FALSE(std::getline(shown, line));
 }
 
+// Empty lines take room too: a flood of them is bounded as any other.
+TEST(LinePrinter, CountsEmptyLinesAgainstItsBound) {
+    Gate gate;
+    HeldStream held(gate);
+    std::ostream console(&held);
+    platform::LinePrinter printer(console, console, 10);
+    platform::PrintedLines lines(printer, platform::Channel::out);
+    lines << std::endl;
+    ASSERT_TRUE(BackgroundProcess::waitFor([&] { return held.holding(); }));
+    for (int line = 1; line < 100; ++line) {
+        lines << std::endl;
+    }
+    gate.open();
+    ASSERT_TRUE(printer.finish(20s));
+    EXPECT_EQ(held.shown(), std::string(11, '\n') + "... 89 lines not shown\n");
+}
+
 // A line longer than the printer holds is counted, and the count shown without waiting for
 // another line.
 TEST(LinePrinter, SaysAtOnceThatALineTooLongWasNotShown) {
