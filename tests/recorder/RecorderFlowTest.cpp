@@ -123,19 +123,47 @@ TEST(WritingThread, StopWaitsForAHangingWriteOnlySoLong) {
     disk.gate.open(); // lets the thread end
 }
 
-// A stream that takes nothing until its gate opens, as a console with a selection in it.
-class HeldStream : public std::stringbuf {
+// A stream that takes nothing until its gate opens, as a console with a selection in it. What
+// it took may be read while the printer writes.
+class HeldStream : public std::streambuf {
 public:
     explicit HeldStream(Gate& gate) : gate_(gate) {}
 
+    std::string shown() const {
+        const std::lock_guard lock(mutex_);
+        return text_;
+    }
+    bool shows(const std::string& part) const { return shown().find(part) != std::string::npos; }
+    // Whether a write has come to the gate.
+    bool holding() const {
+        const std::lock_guard lock(mutex_);
+        return holding_;
+    }
+
 protected:
+    int_type overflow(int_type next) override {
+        if (!traits_type::eq_int_type(next, traits_type::eof())) {
+            const char c = traits_type::to_char_type(next);
+            xsputn(&c, 1);
+        }
+        return traits_type::not_eof(next);
+    }
     std::streamsize xsputn(const char* text, std::streamsize size) override {
+        {
+            const std::lock_guard lock(mutex_);
+            holding_ = true;
+        }
         gate_.wait();
-        return std::stringbuf::xsputn(text, size);
+        const std::lock_guard lock(mutex_);
+        text_.append(text, static_cast<std::size_t>(size));
+        return size;
     }
 
 private:
     Gate& gate_;
+    mutable std::mutex mutex_;
+    bool holding_ = false;
+    std::string text_;
 };
 
 TEST(LinePrinter, HoldsLinesUpToItsBoundAndCountsTheRest) {
@@ -145,16 +173,24 @@ TEST(LinePrinter, HoldsLinesUpToItsBoundAndCountsTheRest) {
     constexpr std::size_t kBound = 1000;
     platform::LinePrinter printer(console, console, kBound);
     platform::PrintedLines lines(printer, platform::Channel::err);
-    for (int line = 0; line < 500; ++line) {
+    // The first line is held at the stream before the others come, so the printer frees no
+    // room while they do.
+    lines << "line 0" << std::endl;
+    ASSERT_TRUE(BackgroundProcess::waitFor([&] { return held.holding(); }));
+    for (int line = 1; line < 500; ++line) {
         lines << "line " << line << std::endl;
     }
     EXPECT_FALSE(gate.timedOut());
     gate.open();
+    // Once what was held is shown, the count comes by itself; a line printed before then could
+    // find the printer still full.
+    ASSERT_TRUE(BackgroundProcess::waitFor([&] { return held.shows(" lines not shown\n"); }))
+        << held.shown();
     lines << "later" << std::endl;
     ASSERT_TRUE(printer.finish(20s));
 
     // The first lines in order, then one count of those not shown, then printing goes on.
-    std::istringstream shown(held.str());
+    std::istringstream shown(held.shown());
     std::string line;
     int next = 0;
     std::size_t heldBytes = 0;
@@ -168,6 +204,39 @@ TEST(LinePrinter, HoldsLinesUpToItsBoundAndCountsTheRest) {
     ASSERT_TRUE(std::getline(shown, line));
     EXPECT_EQ(line, "later");
     EXPECT_FALSE(std::getline(shown, line));
+}
+
+// Empty lines take room too: a flood of them is bounded as any other.
+TEST(LinePrinter, CountsEmptyLinesAgainstItsBound) {
+    Gate gate;
+    HeldStream held(gate);
+    std::ostream console(&held);
+    platform::LinePrinter printer(console, console, 10);
+    platform::PrintedLines lines(printer, platform::Channel::out);
+    lines << std::endl;
+    ASSERT_TRUE(BackgroundProcess::waitFor([&] { return held.holding(); }));
+    for (int line = 1; line < 100; ++line) {
+        lines << std::endl;
+    }
+    gate.open();
+    ASSERT_TRUE(printer.finish(20s));
+    EXPECT_EQ(held.shown(), std::string(11, '\n') + "... 89 lines not shown\n");
+}
+
+// A line longer than the printer holds is counted, and the count shown without waiting for
+// another line.
+TEST(LinePrinter, SaysAtOnceThatALineTooLongWasNotShown) {
+    Gate gate;
+    gate.open();
+    HeldStream held(gate);
+    std::ostream console(&held);
+    platform::LinePrinter printer(console, console, 10);
+    platform::PrintedLines lines(printer, platform::Channel::out);
+    lines << std::string(20, 'x') << std::endl;
+    EXPECT_TRUE(BackgroundProcess::waitFor([&] { return held.shows("... 1 line not shown\n"); }))
+        << held.shown();
+    ASSERT_TRUE(printer.finish(20s));
+    EXPECT_EQ(held.shown(), "... 1 line not shown\n");
 }
 
 MatchWriter nowhere() {

@@ -213,22 +213,27 @@ struct LinePrinter::Shared {
         std::string text;
     };
 
+    // A line is shown with its line end: an empty one takes room too.
+    static std::size_t room(const std::string& text) { return text.size() + 1; }
+
     // Lines beyond the bound are counted instead; the count goes where they would have been.
     void add(Channel channel, std::string text) {
         const std::lock_guard lock(mutex);
         if (finishing) {
             return;
         }
-        if (heldBytes + text.size() > boundBytes) {
+        if (heldBytes + room(text) > boundBytes) {
+            // With nothing else held, the count is the next line to show.
             ++notShown;
+            wake.notify_all();
             return;
         }
         if (notShown > 0) {
             std::string count = notShownLine();
-            heldBytes += count.size();
+            heldBytes += room(count);
             lines.push_back({Channel::err, std::move(count)});
         }
-        heldBytes += text.size();
+        heldBytes += room(text);
         lines.push_back({channel, std::move(text)});
         wake.notify_all();
     }
@@ -248,7 +253,7 @@ struct LinePrinter::Shared {
             if (!lines.empty()) {
                 line = std::move(lines.front());
                 lines.pop_front();
-                heldBytes -= line.text.size();
+                heldBytes -= room(line.text);
             } else if (notShown > 0) {
                 line = {Channel::err, notShownLine()};
             } else {

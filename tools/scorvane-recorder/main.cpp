@@ -145,8 +145,14 @@ int main(int argc, char** argv) {
     // thread uses it.
     SaveFolder saveFolder(savePath, arguments.structure, writerOut, writerErr);
     if (!waitForSaveFolder(saveFolder, err)) {
-        printer.finish(std::chrono::seconds(1));
+        const bool shown = printer.finish(std::chrono::seconds(1));
         platform::stopDone();
+        if (!shown) {
+            // A line still hangs: returning would take the console's streams away from the
+            // thread writing it.
+            quickEditOff.restore();
+            std::_Exit(0);
+        }
         return 0;
     }
     const MatchWriter writer = [&](const EndedMatch& match) { return saveFolder.write(match); };
