@@ -54,8 +54,10 @@ public:
     void restore();
 
 private:
+#if defined(_WIN32)
     void* input_ = nullptr; // the console's input, while the mode is changed
     unsigned long previousMode_ = 0;
+#endif
 };
 
 enum class Channel { out, err };
