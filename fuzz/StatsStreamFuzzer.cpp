@@ -5,11 +5,14 @@
 #include "MatchWriting.h"
 #include "Recorder.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,8 +43,8 @@ void check(bool holds, const char* what) {
 // MatchInitialized, or at a state under another MatchGuid than the match before; an end
 // (MatchEnded, or a state that names a winner) ends the match begun last, whatever id it
 // carries. A MatchGuid ends one match until a match begins again under it (a rematch in a
-// private lobby); a match without an id ends at each MatchEnded, or at the first state that
-// names a winner.
+// private lobby, also one that shows itself only by figures lower than before); a match
+// without an id ends at each MatchEnded, or at the first state that names a winner.
 class EndCounter {
 public:
     EndCounter() : splitter_(kFuzzLargestMessage) {}
@@ -63,9 +66,14 @@ private:
         }
         const std::string& guid = event->matchGuid;
         const bool state = event->kind == EventKind::updateState;
+        const bool less = state && showsLess(*event);
         if (event->kind == EventKind::matchBegun || (state && !guid.empty() && guid != current_)) {
             current_ = guid;
             endedSinceBegun_.erase(guid);
+            winnerNamed_ = false;
+        } else if (less) {
+            // A state with less than was ever seen may be a rematch under the same id.
+            endedSinceBegun_.erase(current_);
             winnerNamed_ = false;
         }
         bool ended = event->kind == EventKind::matchEnded;
@@ -78,7 +86,34 @@ private:
         }
     }
 
+    // Whether any figure is lower than the highest ever seen under that team, name or id: a
+    // wider test than the recorder's, so that every rematch it finds is one here too.
+    bool showsLess(const StreamEvent& event) {
+        bool less = false;
+        const auto keep = [&](std::int32_t& best, std::int32_t figure) {
+            less = less || figure < best;
+            best = std::max(best, figure);
+        };
+        for (const TeamEntry& team : event.teams) {
+            keep(teamBest_[team.team], team.score);
+        }
+        for (const PlayerEntry& player : event.players) {
+            const std::int32_t figures[] = {player.score, player.goals, player.assists,
+                                            player.saves, player.shots};
+            // The recorder tells players apart by id, bots by name: lower under either counts.
+            for (const std::string& key : {"name " + player.name, "id " + player.primaryId}) {
+                auto& best = playerBest_[key];
+                for (std::size_t i = 0; i < best.size(); ++i) {
+                    keep(best[i], figures[i]);
+                }
+            }
+        }
+        return less;
+    }
+
     MessageSplitter splitter_;
+    std::map<std::int32_t, std::int32_t> teamBest_;
+    std::map<std::string, std::array<std::int32_t, 5>> playerBest_;
     std::size_t ends_ = 0;
     std::string current_; // the MatchGuid of the match begun last
     std::set<std::string> endedSinceBegun_;
