@@ -1,6 +1,7 @@
 #include "PluginFixture.h"
 
 #include "Files.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,6 @@ namespace scorvane::test {
 namespace {
 
 const std::string kWritten = "CSV file successfully written";
-
-std::string localStamp(std::time_t when) {
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &when);
-#else
-    localtime_r(&when, &local);
-#endif
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &local);
-    return text;
-}
 
 // Splits a file into its lines, checking that every line ends with the platform's line end.
 std::vector<std::string> linesOf(const std::string& bytes) {

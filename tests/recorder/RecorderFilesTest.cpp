@@ -60,17 +60,6 @@ std::string utf8Text(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::string localStamp(std::time_t when) {
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &when);
-#else
-    localtime_r(&when, &local);
-#endif
-    char text[32];
-    return std::string(text, std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &local));
-}
-
 // The match files below folder, relative to it, each stamp as "T", with the start of their
 // first row after its stamp.
 std::multimap<std::string, std::string> matchFiles(const fs::path& folder) {

@@ -79,17 +79,6 @@ std::string fileText(const std::vector<std::string>& rows) {
     return text;
 }
 
-std::string localStamp(std::time_t when) {
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &when);
-#else
-    localtime_r(&when, &local);
-#endif
-    char text[32];
-    return std::string(text, std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &local));
-}
-
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);

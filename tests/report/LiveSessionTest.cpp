@@ -3,6 +3,7 @@
 #include "Files.h"
 #include "MatchFiles.h"
 #include "TempDir.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -389,17 +390,6 @@ private:
     }
     std::optional<std::string> before_;
 };
-
-std::string localStamp(std::time_t at) {
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &at);
-#else
-    localtime_r(&at, &local);
-#endif
-    char text[32];
-    return std::string(text, std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &local));
-}
 
 // By default the session starts when the watch does, on the local clock of the match stamps:
 // in a zone hours from UTC, a match ten minutes before is out and one ten minutes on is in.

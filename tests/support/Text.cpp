@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include <ctime>
+
 namespace scorvane::test {
 
 std::size_t occurrences(std::string_view text, std::string_view part) {
@@ -24,6 +26,17 @@ std::string utf16WithMark(std::string_view text) {
         i += length;
     }
     return bytes;
+}
+
+std::string localStamp(std::time_t when) {
+    std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &when);
+#else
+    localtime_r(&when, &local);
+#endif
+    char text[32];
+    return std::string(text, std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &local));
 }
 
 } // namespace scorvane::test
