@@ -687,6 +687,7 @@ TEST_F(BothWays, TheRecorderWritesThePlugInsFileForEpicPlayersInFolders) {
     run.serve(streamBytes({lobbyState("C3", players, 3, 2, cameraOnQuill), matchEnded("C3", 0),
                            guidEvent("PodiumStart", "C3")}),
               Cut::random);
+    run.waitForWrites(1);
     EXPECT_EQ(run.stop(), kInterrupted);
     std::vector<std::string> recorderFiles;
     for (const std::string& entry : listTree(fromUtf8(run.saveFolder()))) {
