@@ -1,0 +1,11 @@
+#include "SystemError.h"
+
+#include <cerrno>
+
+namespace scorvane::system {
+
+Failure lastSystemFailure() {
+    return errnoFailure(errno);
+}
+
+} // namespace scorvane::system
