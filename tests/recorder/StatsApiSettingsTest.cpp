@@ -131,7 +131,7 @@ protected:
         fs::create_directories(file.parent_path());
         writeFile(file, bytes);
     }
-    int run(const recorder::FileReplace& replace = platform::replaceFile) {
+    int run(const recorder::FileReplace& replace = system::replaceFile) {
         out.str("");
         err.str("");
         return recorder::enableStatsApi({{game()}, true, dir.path() / "Documents"}, 49123, out, err,
@@ -235,8 +235,9 @@ TEST_F(EnableStatsApi, ChangesNoFileWhenOneCannotBeEdited) {
 // A step that fails leaves the file as it was, and nothing beside it.
 TEST_F(EnableStatsApi, AFailedReplaceOrNoFreeBackupNameLeavesTheFileAsItWas) {
     install(kOff);
-    const auto failing = [](const fs::path&, const fs::path&) -> std::optional<std::string> {
-        return "Access is denied.";
+    const auto failing = [](const fs::path&, const fs::path&) -> system::Result<void> {
+        return system::Failure{std::make_error_code(std::errc::permission_denied),
+                               "Access is denied."};
     };
     EXPECT_EQ(run(failing), 1);
     EXPECT_EQ(err.str(), "scorvane-recorder: " + settingFile().string() +

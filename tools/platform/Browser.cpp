@@ -4,12 +4,6 @@
 #include <system_error>
 
 #if defined(_WIN32)
-# ifndef NOMINMAX
-#  define NOMINMAX
-# endif
-# ifndef WIN32_LEAN_AND_MEAN
-#  define WIN32_LEAN_AND_MEAN
-# endif
 # include <windows.h>
 
 # include <shellapi.h>

@@ -9,12 +9,6 @@
 #include <utility>
 
 #if defined(_WIN32)
-# ifndef NOMINMAX
-#  define NOMINMAX
-# endif
-# ifndef WIN32_LEAN_AND_MEAN
-#  define WIN32_LEAN_AND_MEAN
-# endif
 # include <windows.h>
 
 # include "Utf8.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileWriting.h"
+#include "Result.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -65,15 +66,15 @@ std::optional<std::filesystem::path> documentsFolder();
 inline constexpr int kMostBackups = 99;
 
 // Puts one file in place of another in one step.
-using FileReplace = std::function<std::optional<std::string>(const std::filesystem::path& from,
-                                                             const std::filesystem::path& to)>;
+using FileReplace = std::function<system::Result<void>(const std::filesystem::path& from,
+                                                       const std::filesystem::path& to)>;
 
 // --enable-stats-api: edits every setting file found, each only after all could be read and
 // parsed. The old file is kept beside it as .bak, the new one replaces it in one step. What
 // was done goes to out, every problem to err. The program's exit status: 0 when the stream is
 // on in every file found.
 int enableStatsApi(const GameFolders& folders, std::uint16_t port, std::ostream& out,
-                   std::ostream& err, const FileReplace& replace = platform::replaceFile);
+                   std::ostream& err, const FileReplace& replace = system::replaceFile);
 
 // Looks whether the game's setting files switch the stream off, as a game update may do, and
 // says so once for each such file; files not found or not read pass in silence. Safe to call

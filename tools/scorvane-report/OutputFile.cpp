@@ -4,15 +4,20 @@
 #include "MatchFile.h"
 #include "MatchFileWriter.h"
 #include "SafeText.h"
-#include "Utf8.h"
+#include "Unicode.h"
 
 #include <system_error>
 
 namespace scorvane::report {
 
-using namespace platform;
+using namespace system;
 
 namespace {
+
+// The report's own way of saying why: nothing on success.
+std::optional<std::string> failureText(const Result<void>& done) {
+    return done ? std::nullopt : std::optional<std::string>(done.error());
+}
 
 // The header and any blank lines before it fit many times over.
 constexpr std::size_t kStartRead = 4096;
@@ -82,21 +87,21 @@ std::optional<std::string> writeOutputFile(const std::filesystem::path& path,
     }
     // Standard output ends its lines itself.
     if (found.isStandardOutput) {
-        return writeToStandardOutput(bytes);
+        return failureText(writeToStandardOutput(bytes));
     }
     const std::string text = textMode ? withSystemLineEnds(bytes) : bytes;
     if (found.kind == FileAtPath::Kind::stream) {
-        return writeToStream(path, text);
+        return failureText(writeToStream(path, text));
     }
     auto temporary = path;
     temporary += ".new";
-    if (auto failure = writeNewFile(temporary, text)) {
-        return failure;
+    if (auto written = writeNewFile(temporary, text); !written) {
+        return written.error();
     }
-    if (auto failure = replaceFile(temporary, path)) {
+    if (auto replaced = replaceFile(temporary, path); !replaced) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        return failure;
+        return replaced.error();
     }
     return std::nullopt;
 }

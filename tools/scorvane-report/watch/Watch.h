@@ -19,7 +19,7 @@
 
 namespace scorvane::report {
 
-using platform::FileStamp;
+using system::FileStamp;
 
 // Everything the watch asks of the system, so that tests can run it on a made-up folder and
 // a clock of their own, without sleeping.
