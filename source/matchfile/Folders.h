@@ -1,5 +1,8 @@
 #pragma once
 
+#include "PathText.h"
+#include "Result.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,9 +12,8 @@ namespace scorvane {
 // Told the path of each folder made, as it was given to the function that made it.
 using FolderMade = std::function<void(const std::string& folder)>;
 
-// How a path's text names its file. The mod host hands the plug-in text in the system's code
-// page; the programs hold UTF-8, which on Windows names folders no code page can.
-enum class PathText { systemCodePage, utf8 };
+// How a path's text names its file: the system's code page (the mod host's) or UTF-8.
+using system::PathText;
 
 // Makes the path's last folder (its parent must exist) and tells `made` when it was made now.
 // A folder already there, or one that cannot be made, passes in silence: the file that should
@@ -24,16 +26,11 @@ void makeFolder(const std::string& path, const FolderMade& made,
 void makeFolderLevels(const std::string& path, const FolderMade& made,
                       PathText text = PathText::systemCodePage);
 
-enum class FileWrite {
-    written,
-    taken,  // something is at the path already (a file, a folder or a link): nothing was touched
-    failed, // could not be opened or written
-};
-
 // Puts bytes into the file at path, as they are. With replace, a file there is emptied and
 // written (through a link, as any program writing a file does); without it only a new file is
-// made, and one left half written is removed.
-FileWrite writeFileBytes(const std::string& path, std::string_view bytes, PathText text,
-                         bool replace);
+// made, and one left half written is removed: something at the path already (a file, a folder
+// or a link) fails it with std::errc::file_exists and is not touched.
+system::Result<void> writeFileBytes(const std::string& path, std::string_view bytes, PathText text,
+                                    bool replace);
 
 } // namespace scorvane

@@ -1,5 +1,7 @@
 #include "LocalTime.h"
 
+#include "Clock.h"
+
 #include <ctime>
 #include <string>
 
@@ -18,21 +20,10 @@ std::string format(const char* pattern, const std::tm& local) {
 } // namespace
 
 LocalStamps localStamps(std::time_t when) {
-    std::tm local{};
-#if defined(_WIN32)
-    const bool converted = localtime_s(&local, &when) == 0;
-#else
-    const bool converted = localtime_r(&when, &local) != nullptr;
-#endif
-    if (!converted) {
-        // No local time to be had: UTC still names the moment.
-#if defined(_WIN32)
-        gmtime_s(&local, &when);
-#else
-        gmtime_r(&when, &local);
-#endif
-    }
-    return {format("%Y%m%dT%H%M%S", local), format("%Y-%m-%d", local)};
+    const auto local = system::localTime(when);
+    // No local time to be had: UTC still names the moment.
+    const std::tm moment = local ? *local : system::universalTime(when);
+    return {format("%Y%m%dT%H%M%S", moment), format("%Y-%m-%d", moment)};
 }
 
 } // namespace scorvane

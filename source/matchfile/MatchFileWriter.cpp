@@ -2,8 +2,8 @@
 
 #include "CsvFormat.h"
 #include "LocalTime.h"
+#include "PathText.h"
 
-#include <cerrno>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -18,19 +18,7 @@ constexpr int kMostNamesTaken = 999;
 } // namespace
 
 std::string withSystemLineEnds(std::string text) {
-#if defined(_WIN32)
-    std::string ended;
-    ended.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n') {
-            ended += '\r';
-        }
-        ended += c;
-    }
-    return ended;
-#else
-    return text;
-#endif
+    return system::withSystemLineEnds(std::move(text));
 }
 
 std::string matchFileName(std::string_view stamp, std::string_view gameMode, std::int32_t ownScore,
@@ -83,16 +71,16 @@ MatchFileResult writeMatchFile(const MatchFileRequest& match, const FolderMade& 
     bytes = withSystemLineEnds(std::move(bytes));
 
     const bool replace = !match.keepWhatIsThere;
-    int failure = 0;
     const auto writeAt = [&](const std::string& path) {
-        const FileWrite outcome = writeFileBytes(path, bytes, match.pathText, replace);
-        // The system's reason, read before any other call can change it.
-        failure = outcome == FileWrite::failed ? errno : 0;
-        return outcome;
+        return writeFileBytes(path, bytes, match.pathText, replace);
+    };
+    // Something at the name already, which only a match that keeps what is there is told.
+    const auto taken = [](const system::Result<void>& outcome) {
+        return outcome.failedWith(std::errc::file_exists);
     };
     makeDatedFolders();
-    FileWrite outcome = writeAt(result.path);
-    if (outcome == FileWrite::failed) {
+    auto outcome = writeAt(result.path);
+    if (!outcome && !taken(outcome)) {
         // The save path may be new, and deeper than one level: make its missing folders, then
         // the dated ones inside, and write once more. Trying the file first keeps a save
         // folder that exists free of any extra call.
@@ -102,17 +90,17 @@ MatchFileResult writeMatchFile(const MatchFileRequest& match, const FolderMade& 
     }
     const std::string firstName = result.path;
     const std::string stem = firstName.substr(0, firstName.size() - 4); // without ".csv"
-    for (int copy = 2; outcome == FileWrite::taken && copy <= kMostNamesTaken; ++copy) {
+    for (int copy = 2; !replace && taken(outcome) && copy <= kMostNamesTaken; ++copy) {
         result.path = stem + '_' + std::to_string(copy) + ".csv";
         outcome = writeAt(result.path);
     }
-    if (outcome == FileWrite::taken) {
+    if (!replace && taken(outcome)) {
         result.path = firstName;
         result.failure = "the names up to _" + std::to_string(kMostNamesTaken) + " are taken";
-    } else if (outcome == FileWrite::failed) {
-        result.failure = std::generic_category().message(failure != 0 ? failure : EIO);
+    } else if (!outcome) {
+        result.failure = outcome.error();
     }
-    result.written = outcome == FileWrite::written;
+    result.written = outcome.ok();
     return result;
 }
 

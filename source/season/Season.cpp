@@ -47,8 +47,8 @@ bool Season::add(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 bool Season::read(const std::filesystem::path& path) {
-    if (auto reason = readMatchFile(path, buffer_)) {
-        skipped_.push_back({path, std::move(*reason)});
+    if (auto read = readMatchFile(path, buffer_); !read) {
+        skipped_.push_back({path, read.error()});
         return false;
     }
     return add(path, buffer_);

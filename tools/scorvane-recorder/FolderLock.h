@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstdint>
+#include "FileLock.h"
+
 #include <filesystem>
 #include <string>
 
@@ -16,19 +17,13 @@ public:
         heldElsewhere, // by another process
     };
 
-    FolderLock() = default;
-    ~FolderLock();
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
     // Takes the lock on file, made when missing, unless this process holds it already. Never
     // waits. On failure error is the system's reason.
     State take(const std::filesystem::path& file, std::string& error);
-    bool held() const { return handle_ != kNoHandle; }
+    bool held() const { return lock_.held(); }
 
 private:
-    static constexpr std::intptr_t kNoHandle = -1;
-    std::intptr_t handle_ = kNoHandle;
+    system::FileLock lock_;
 };
 
 } // namespace scorvane::recorder

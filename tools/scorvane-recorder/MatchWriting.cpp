@@ -1,5 +1,7 @@
 #include "MatchWriting.h"
 
+#include "KnownFolders.h"
+#include "PathText.h"
 #include "StatsApiSettings.h"
 #include "Utf8.h"
 
@@ -9,44 +11,25 @@
 #include <utility>
 #include <vector>
 
-#if !defined(_WIN32)
-# include <pwd.h>
-# include <unistd.h>
-#endif
-
 namespace scorvane::recorder {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(_WIN32)
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
+constexpr char kSeparator = system::kPreferredSeparator;
 
 // The user's Documents on Windows, the home folder elsewhere; empty when the system has none.
 std::string userFolder() {
-#if defined(_WIN32)
-    const auto documents = documentsFolder();
-    return documents ? platform::utf8Path(*documents) : "";
-#else
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return home;
-    }
-    const passwd* user = getpwuid(getuid());
-    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
-#endif
+    const auto folder = system::userFolder();
+    return folder ? platform::utf8Path(*folder) : "";
 }
 
 // The match file's writer joins its folders with '/'.
 std::string shown(std::string path) {
-#if defined(_WIN32)
     for (char& c : path) {
-        c = c == '/' ? '\\' : c;
+        c = c == '/' ? kSeparator : c;
     }
-#endif
     return path;
 }
 

@@ -1,8 +1,8 @@
 #include "RecordedMatches.h"
 
 #include "CsvFormat.h"
-#include "FileReading.h"
 #include "FileWriting.h"
+#include "ReadWhole.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -69,22 +69,17 @@ void RecordedMatches::load(const std::filesystem::path& file, std::vector<std::s
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
         return;
     }
-    std::string bytes;
-    std::string failure;
     const std::string source = platform::utf8Path(file);
-    switch (readWholeFile(file, bytes, kLargestFile, failure)) {
-    case FileRead::read:
-        read(bytes, source, notes);
-        return;
-    case FileRead::tooLarge:
+    const auto bytes = system::readFileBounded(file, kLargestFile);
+    if (bytes) {
+        read(*bytes, source, notes);
+    } else if (bytes.failedWith(std::errc::file_too_large)) {
         notes.push_back(source + ": larger than " + std::to_string(kLargestFile / 1024 / 1024) +
                         " MiB, which this record never is: passed over, and replaced at the "
                         "next match written");
-        return;
-    case FileRead::failed:
-        notes.push_back(source + ": cannot be read (" + failure +
+    } else {
+        notes.push_back(source + ": cannot be read (" + bytes.error() +
                         "): the matches written before are not known");
-        return;
     }
 }
 
@@ -148,16 +143,16 @@ std::optional<std::string> RecordedMatches::add(const MatchIdentity& match) {
     // A reader, or a crash, sees the old record or the new one, never half of one.
     std::filesystem::path fresh = file_;
     fresh += ".new";
-    auto failure = platform::writeNewFile(fresh, text());
-    if (!failure) {
-        failure = platform::replaceFile(fresh, file_);
-        if (failure) {
+    auto done = system::writeNewFile(fresh, text());
+    if (done) {
+        done = system::replaceFile(fresh, file_);
+        if (!done) {
             std::error_code ignored;
             std::filesystem::remove(fresh, ignored);
         }
     }
-    if (failure) {
-        return platform::utf8Path(file_) + " could not be written: " + *failure;
+    if (!done) {
+        return platform::utf8Path(file_) + " could not be written: " + done.error();
     }
     return std::nullopt;
 }

@@ -1,7 +1,8 @@
 #include "StatsApiSettings.h"
 
-#include "FileReading.h"
 #include "FileWriting.h"
+#include "KnownFolders.h"
+#include "ReadWhole.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -10,18 +11,6 @@
 #include <mutex>
 #include <set>
 #include <system_error>
-
-#if defined(_WIN32)
-# ifndef NOMINMAX
-#  define NOMINMAX
-# endif
-# ifndef WIN32_LEAN_AND_MEAN
-#  define WIN32_LEAN_AND_MEAN
-# endif
-# include <windows.h>
-
-# include <shlobj.h>
-#endif
 
 namespace scorvane::recorder {
 
@@ -315,46 +304,23 @@ std::optional<SettingsEdit> switchStreamOn(std::string_view bytes, std::uint16_t
     return edit;
 }
 
-#if defined(_WIN32)
-
-namespace {
-
-std::optional<fs::path> knownFolder(int which) {
-    wchar_t folder[MAX_PATH];
-    if (SHGetFolderPathW(nullptr, which, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK) {
-        return std::nullopt;
-    }
-    return fs::path(folder);
-}
-
-} // namespace
-
 std::vector<fs::path> defaultInstallFolders() {
     std::vector<fs::path> folders;
-    if (const auto programs = knownFolder(CSIDL_PROGRAM_FILES)) {
+    if (const auto programs = system::knownFolder(system::KnownFolder::programFiles)) {
         folders.push_back(*programs / "Epic Games" / "rocketleague");
     }
-    if (const auto programs = knownFolder(CSIDL_PROGRAM_FILESX86)) {
+    if (const auto programs = system::knownFolder(system::KnownFolder::programFilesX86)) {
         folders.push_back(*programs / "Steam" / "steamapps" / "common" / "rocketleague");
     }
     return folders;
 }
 
 std::optional<fs::path> documentsFolder() {
-    return knownFolder(CSIDL_PERSONAL);
-}
-
-#else
-
-std::vector<fs::path> defaultInstallFolders() {
-    return {};
-}
-
-std::optional<fs::path> documentsFolder() {
+    if (auto documents = system::knownFolder(system::KnownFolder::documents)) {
+        return *documents;
+    }
     return std::nullopt;
 }
-
-#endif
 
 fs::path userSettingFile(const fs::path& documents) {
     return documents / "My Games" / "Rocket League" / "TAGame" / "Config" / "TAStatsAPI.ini";
@@ -452,23 +418,24 @@ bool replaceKeepingBackup(const PlannedEdit& planned, const FileReplace& replace
         return false;
     }
     backup = *freeName;
-    if (auto error = platform::writeNewFile(backup, planned.oldBytes)) {
-        failure = "its backup " + platform::utf8Path(backup) + " cannot be written: " + *error;
+    if (auto written = system::writeNewFile(backup, planned.oldBytes); !written) {
+        failure =
+            "its backup " + platform::utf8Path(backup) + " cannot be written: " + written.error();
         return false;
     }
     std::error_code ignored;
     fs::path fresh = planned.file;
     fresh += ".scorvane-new";
-    if (auto error = platform::writeNewFile(fresh, planned.edit.bytes)) {
+    if (auto written = system::writeNewFile(fresh, planned.edit.bytes); !written) {
         fs::remove(backup, ignored);
-        failure = "cannot be written beside it: " + *error;
+        failure = "cannot be written beside it: " + written.error();
         return false;
     }
     fs::permissions(fresh, fs::status(planned.file, ignored).permissions(), ignored);
-    if (auto error = replace(fresh, planned.file)) {
+    if (auto replaced = replace(fresh, planned.file); !replaced) {
         fs::remove(fresh, ignored);
         fs::remove(backup, ignored);
-        failure = "cannot be replaced: " + *error;
+        failure = "cannot be replaced: " + replaced.error();
         return false;
     }
     return true;
@@ -489,24 +456,23 @@ std::optional<PlannedEdit> planEdit(fs::path file, std::uint16_t port, std::stri
         error = *std::move(problem);
         return std::nullopt;
     }
-#if !defined(_WIN32)
     // A link stays a link: the file it names is the one edited.
     std::error_code ignored;
     if (fs::is_symlink(file, ignored)) {
         file = fs::canonical(file, ignored);
     }
-#endif
     PlannedEdit planned{file, {}, {}};
-    const auto read = readWholeFile(file, planned.oldBytes, kLargestSettingFile, error);
-    if (read == FileRead::tooLarge) {
+    auto read = system::readFileBounded(file, kLargestSettingFile);
+    if (read.failedWith(std::errc::file_too_large)) {
         error = "larger than " + std::to_string(kLargestSettingFile / 1024) +
                 " KiB, which no setting file of the game is";
         return std::nullopt;
     }
-    if (read == FileRead::failed) {
-        error = "cannot be read: " + error;
+    if (!read) {
+        error = "cannot be read: " + read.error();
         return std::nullopt;
     }
+    planned.oldBytes = std::move(*read);
     auto edit = switchStreamOn(planned.oldBytes, port, error);
     if (!edit) {
         return std::nullopt;

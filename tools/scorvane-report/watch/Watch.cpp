@@ -21,7 +21,7 @@ WatchSystem::Clock::time_point SystemFiles::now() {
 
 std::optional<std::filesystem::file_time_type>
 SystemFiles::folderTime(const std::filesystem::path& folder) {
-    if (const auto stamp = platform::stampOf(folder, true)) {
+    if (const auto stamp = system::stampOf(folder, true)) {
         return stamp->time;
     }
     return std::nullopt;
@@ -38,7 +38,10 @@ std::optional<std::string> SystemFiles::list(const std::filesystem::path& folder
 }
 
 std::optional<FileStamp> SystemFiles::stamp(const std::filesystem::path& file) {
-    return platform::stampOf(file, false);
+    if (auto stamp = system::stampOf(file, false)) {
+        return *stamp;
+    }
+    return std::nullopt;
 }
 
 bool SystemFiles::isFolder(const std::filesystem::path& path) {
@@ -48,7 +51,10 @@ bool SystemFiles::isFolder(const std::filesystem::path& path) {
 
 std::optional<std::string> SystemFiles::read(const std::filesystem::path& file,
                                              std::string& bytes) {
-    return readMatchFile(file, bytes);
+    if (auto read = readMatchFile(file, bytes); !read) {
+        return read.error();
+    }
+    return std::nullopt;
 }
 
 FolderWatch::FolderWatch(std::filesystem::path root, WatchSystem& system)
