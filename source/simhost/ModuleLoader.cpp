@@ -4,78 +4,9 @@
 #include <exception>
 #include <utility>
 
-#ifdef _WIN32
-# ifndef WIN32_LEAN_AND_MEAN
-#  define WIN32_LEAN_AND_MEAN
-# endif
-# include <windows.h>
-#else
-# include <dlfcn.h>
-#endif
-
 namespace scorvane::sim {
 
 namespace {
-
-#ifdef _WIN32
-
-// The path as UTF-8 when it is valid UTF-8, else in the ANSI code page.
-std::wstring widen(const std::string& text) {
-    const int length = static_cast<int>(text.size());
-    for (const UINT codePage : {UINT{CP_UTF8}, UINT{CP_ACP}}) {
-        const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-        const int size = MultiByteToWideChar(codePage, flags, text.data(), length, nullptr, 0);
-        if (size > 0) {
-            std::wstring wide(static_cast<std::size_t>(size), L'\0');
-            MultiByteToWideChar(codePage, flags, text.data(), length, wide.data(), size);
-            return wide;
-        }
-    }
-    return std::wstring();
-}
-
-std::string lastErrorText() {
-    const DWORD code = GetLastError();
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-    std::string text = length > 0 && buffer != nullptr ? std::string(buffer, length) : "";
-    if (buffer != nullptr) {
-        LocalFree(buffer);
-    }
-    // The wording differs between Windows versions and Wine; the number does not.
-    const std::string number = "error " + std::to_string(code);
-    if (text.empty()) {
-        return number;
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '.')) {
-        text.pop_back();
-    }
-    // Some texts have a place for the file ("%1 is not a valid Win32 application"); the caller
-    // names the path already.
-    const auto insert = text.find("%1");
-    if (insert != std::string::npos) {
-        text.replace(insert, 2, "the file");
-    }
-    return text + " (" + number + ")";
-}
-
-#else
-
-std::string lastErrorText(const std::string& path) {
-    const char* error = dlerror();
-    std::string text = error != nullptr ? error : "unknown error";
-    // glibc puts the path in front of its reason; the caller names the path already.
-    const std::string prefix = path + ": ";
-    if (text.compare(0, prefix.size(), prefix) == 0) {
-        text.erase(0, prefix.size());
-    }
-    return text;
-}
-
-#endif
 
 // Keeps a record's text in the host, so the record outlives the module.
 const char* keep(const char* text, std::string& store) {
@@ -99,17 +30,11 @@ std::string describe(std::exception_ptr failure) {
 } // namespace
 
 ModuleLibrary::ModuleLibrary(const std::string& path) : path_(path) {
-#ifdef _WIN32
-    handle_ = reinterpret_cast<void*>(LoadLibraryW(widen(path).c_str()));
-    if (handle_ == nullptr) {
-        throw LoadError("cannot load " + path + ": " + lastErrorText());
+    auto loaded = system::SharedLibrary::load(path);
+    if (!loaded) {
+        throw LoadError("cannot load " + path + ": " + loaded.error());
     }
-#else
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        throw LoadError("cannot load " + path + ": " + lastErrorText(path));
-    }
-#endif
+    library_ = std::move(*loaded);
 }
 
 ModuleLibrary::~ModuleLibrary() {
@@ -117,26 +42,11 @@ ModuleLibrary::~ModuleLibrary() {
 }
 
 void* ModuleLibrary::symbol(const std::string& name) const {
-    if (handle_ == nullptr) {
-        return nullptr;
-    }
-#ifdef _WIN32
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name.c_str()));
-#else
-    return dlsym(handle_, name.c_str());
-#endif
+    return library_.symbol(name);
 }
 
 void ModuleLibrary::close() {
-    if (handle_ == nullptr) {
-        return;
-    }
-#ifdef _WIN32
-    FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-    dlclose(handle_);
-#endif
-    handle_ = nullptr;
+    library_.close();
 }
 
 LoadedPlugin::LoadedPlugin(const std::string& path, Host& host) : path_(path), library_(path) {

@@ -5,6 +5,7 @@
 #include "BakkesModPlugin.h"
 #include "HostExport.h"
 #include "PluginInfo.h"
+#include "SharedLibrary.h"
 
 #include <memory>
 #include <stdexcept>
@@ -31,7 +32,7 @@ public:
     void close();
 
 private:
-    void* handle_ = nullptr;
+    system::SharedLibrary library_;
     std::string path_;
 };
 

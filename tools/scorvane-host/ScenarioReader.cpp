@@ -1,5 +1,8 @@
 #include "ScenarioReader.h"
 
+#include "PathText.h"
+#include "ReadWhole.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -581,34 +584,20 @@ Scenario loadScenarioFile(const std::string& path, const std::string& shownName)
     if (std::filesystem::is_directory(path, error)) {
         throw ScenarioError(shownName + ": is a folder, not a scenario file");
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        throw ScenarioError(shownName +
-                            ": cannot be read: " + std::generic_category().message(errno));
-    }
-    // One byte past the limit tells a file that is too large, and ends an endless one such
-    // as /dev/zero.
-    std::string text;
-    char buffer[65536];
-    std::size_t count = 0;
-    while (text.size() <= kMaxScenarioBytes &&
-           (count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, std::min(count, kMaxScenarioBytes + 1 - text.size()));
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (failed) {
-        throw ScenarioError(shownName +
-                            ": cannot be read: " + std::generic_category().message(readError));
-    }
-    if (text.size() > kMaxScenarioBytes) {
+    // The path as fopen() would take it: in the system's code page.
+    const auto file = system::pathFromText(path, system::PathText::systemCodePage);
+    auto text = file ? system::readFileBounded(*file, kMaxScenarioBytes)
+                     : system::Result<std::string>(file.failure());
+    if (text.failedWith(std::errc::file_too_large)) {
         throw ScenarioError(shownName + ": larger than " +
                             std::to_string(kMaxScenarioBytes / (1024 * 1024)) +
                             " MiB, the most a scenario file may be");
     }
+    if (!text) {
+        throw ScenarioError(shownName + ": cannot be read: " + text.error());
+    }
     try {
-        return readScenario(shownName, text);
+        return readScenario(shownName, *text);
     } catch (const std::bad_alloc&) {
         throw ScenarioError(shownName + ": not enough memory to read it");
     }

@@ -2,8 +2,10 @@
 // against it. See docs/simulated-host.md for the command line and the scenario format.
 
 #include "CommandLine.h"
+#include "KnownFolders.h"
 #include "ScenarioPlayer.h"
 #include "ScenarioReader.h"
+#include "SharedLibrary.h"
 
 #include <exception>
 #include <filesystem>
@@ -15,26 +17,13 @@
 #include <utility>
 #include <vector>
 
-#if defined(_WIN32)
-# ifndef NOMINMAX
-#  define NOMINMAX
-# endif
-# ifndef WIN32_LEAN_AND_MEAN
-#  define WIN32_LEAN_AND_MEAN
-# endif
-# include <windows.h>
-#endif
-
 namespace fs = std::filesystem;
 using namespace scorvane::tool;
 
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* moduleFileName = "ScorvanePlugin.dll";
-#else
-constexpr const char* moduleFileName = "ScorvanePlugin.so";
-#endif
+const std::string moduleFileName =
+    std::string("ScorvanePlugin") + scorvane::system::kSharedLibrarySuffix;
 
 const std::string synopsis = "usage: scorvane-host [-C DIR] [--plugin PATH] SCENARIO.json\n";
 
@@ -64,8 +53,7 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, in
                    "so relative save paths resolve against it")
         ->type_name("DIR");
     app.add_option("--plugin", result.plugin,
-                   std::string("the module to load (default: ") + moduleFileName +
-                       "\nnext to this program)")
+                   "the module to load (default: " + moduleFileName + "\nnext to this program)")
         ->type_name("PATH");
     app.add_option("SCENARIO.json", scenarios)->group("");
     if (!commandLine.parse(args, status)) {
@@ -97,30 +85,11 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, in
 
 // The folder this program's own file is in.
 fs::path programFolder(const char* argv0) {
-#if defined(_WIN32)
-    (void)argv0;
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            throw std::runtime_error("cannot find the program's own file");
-        }
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return fs::path(buffer).parent_path();
-        }
-        buffer.resize(buffer.size() * 2); // truncated: try a larger buffer
+    auto folder = scorvane::system::programFolder(argv0);
+    if (!folder) {
+        throw std::runtime_error("cannot find the program's own file: " + folder.error());
     }
-#else
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        return self.parent_path();
-    }
-    // No /proc: the program was started by this path, relative to the folder started in.
-    return fs::absolute(argv0).parent_path();
-#endif
+    return *folder;
 }
 
 // A relative name the user typed: in -C's folder if it is there, else in the folder the
