@@ -1,5 +1,6 @@
 #include "StreamFile.h"
 
+#include "ReadWhole.h"
 #include "Utf8.h"
 
 #include <nlohmann/json.hpp>
@@ -64,18 +65,6 @@ std::size_t objectEnd(std::string_view text, std::size_t start, const std::strin
     return std::string_view::npos;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::FILE* openForReading(const std::string& path) {
-#if defined(_WIN32)
-    return _wfopen(platform::widen(path).c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
-}
-
 } // namespace
 
 std::vector<StreamMessage> readStream(std::string_view text, const std::string& shownName) {
@@ -119,27 +108,16 @@ std::vector<StreamMessage> loadStreamFile(const std::string& path) {
     if (std::filesystem::is_directory(platform::pathFromUtf8(path), error)) {
         throw StreamFileError(path + ": is a folder, not a stream file");
     }
-    const std::unique_ptr<std::FILE, FileCloser> file(openForReading(path));
-    if (!file) {
-        throw StreamFileError(path + ": cannot be read: " + std::generic_category().message(errno));
-    }
-    // One byte past the limit tells a file that is too large, and ends an endless one.
-    std::string text;
-    char buffer[65536];
-    std::size_t count = 0;
-    while (text.size() <= kMaxStreamBytes &&
-           (count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        text.append(buffer, std::min(count, kMaxStreamBytes + 1 - text.size()));
-    }
-    if (std::ferror(file.get()) != 0) {
-        throw StreamFileError(path + ": cannot be read: " + std::generic_category().message(errno));
-    }
-    if (text.size() > kMaxStreamBytes) {
+    const auto text = system::readFileBounded(platform::pathFromUtf8(path), kMaxStreamBytes);
+    if (text.failedWith(std::errc::file_too_large)) {
         throw StreamFileError(path + ": larger than " +
                               std::to_string(kMaxStreamBytes / (1024 * 1024)) +
                               " MiB, the most a stream file may be");
     }
-    return readStream(text, path);
+    if (!text) {
+        throw StreamFileError(path + ": cannot be read: " + text.error());
+    }
+    return readStream(*text, path);
 }
 
 } // namespace scorvane::game

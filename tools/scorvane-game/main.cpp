@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "Console.h"
+#include "Network.h"
 #include "StreamFile.h"
 #include "Utf8.h"
 
@@ -104,11 +105,9 @@ int serve(const Arguments& args, const std::vector<StreamMessage>& messages) {
                                  static_cast<std::uint16_t>(*args.port));
     try {
         acceptor.open(loopback.protocol());
-#if !defined(_WIN32)
-        // A port just freed by an earlier run is taken again at once; on Windows the option
-        // would let two programs share the port.
-        acceptor.set_option(tcp::acceptor::reuse_address(true));
-#endif
+        if (scorvane::system::kReuseListeningAddress) {
+            acceptor.set_option(tcp::acceptor::reuse_address(true));
+        }
         acceptor.bind(loopback);
         acceptor.listen(1);
     } catch (const std::system_error& error) {

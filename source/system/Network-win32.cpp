@@ -1,0 +1,7 @@
+#include "Network.h"
+
+namespace scorvane::system {
+
+const bool kReuseListeningAddress = false;
+
+} // namespace scorvane::system
