@@ -1,5 +1,7 @@
 #include "StreamReader.h"
 
+#include "Unicode.h"
+
 #include <boost/json/basic_parser_impl.hpp>
 
 #include <algorithm>
@@ -539,40 +541,6 @@ EventKind kindOf(std::string_view name) {
     return EventKind::other;
 }
 
-// The length of the UTF-8 sequence at the start of text, or 0 when none starts there.
-std::size_t utf8SequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned lowest = 0;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        lowest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        lowest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        lowest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    unsigned code = lead & (0x7Fu >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = (code << 6) | (byte(i) & 0x3Fu);
-    }
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return code >= lowest && code <= 0x10FFFF && !surrogate ? length : 0;
-}
-
 // The UTF-16 unit of the four hex digits at text[at], if they are there.
 std::optional<unsigned> hexUnit(std::string_view text, std::size_t at) {
     if (at + 4 > text.size()) {
@@ -658,7 +626,7 @@ std::string mended(std::string_view text) {
             i = end;
             continue;
         }
-        const std::size_t length = utf8SequenceLength(text.substr(i));
+        const std::size_t length = system::utf8Length(text, i);
         if (length > 0) {
             out.append(text.substr(i, length));
             i += length;

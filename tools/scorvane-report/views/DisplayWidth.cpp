@@ -1,9 +1,10 @@
 #include "DisplayWidth.h"
 
+#include "Unicode.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 
 namespace scorvane::report {
 namespace {
@@ -61,47 +62,6 @@ template <std::size_t N> bool within(const std::array<Range, N>& ranges, char32_
     return after != ranges.begin() && c <= std::prev(after)->last;
 }
 
-// The character at text[at] and its length in bytes, or nothing when the bytes there are not
-// well-formed UTF-8.
-std::optional<std::pair<char32_t, std::size_t>> decode(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return std::pair<char32_t, std::size_t>{lead, 1};
-    }
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1F;
-        smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0F;
-        smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07;
-        smallest = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (at + length > text.size()) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        c = (c << 6) | (byte(i) & 0x3F);
-    }
-    if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    return std::pair<char32_t, std::size_t>{c, length};
-}
-
 std::size_t columns(char32_t c) {
     if (within(kZeroWidth, c)) {
         return 0;
@@ -117,14 +77,14 @@ std::size_t columns(char32_t c) {
 std::size_t displayWidth(std::string_view text) {
     std::size_t width = 0;
     for (std::size_t at = 0; at < text.size();) {
-        const auto decoded = decode(text, at);
-        if (!decoded) {
+        const auto decoded = system::decodeUtf8(text, at);
+        if (decoded.length == 0) {
             ++width;
             ++at;
             continue;
         }
-        width += columns(decoded->first);
-        at += decoded->second;
+        width += columns(decoded.character);
+        at += decoded.length;
     }
     return width;
 }

@@ -8,9 +8,6 @@
 // goes.
 namespace scorvane::report {
 
-// The length of the well-formed UTF-8 sequence at text[at], or 0 when there is none.
-std::size_t utf8Length(std::string_view text, std::size_t at);
-
 // Text from a match file made safe inside HTML or SVG text and attribute values: markup
 // characters escaped, control bytes and broken UTF-8 shown as U+FFFD.
 std::string htmlText(std::string_view text);

@@ -3,6 +3,7 @@
 #include "DisplayWidth.h"
 #include "ReportTexts.h"
 #include "SafeText.h"
+#include "Unicode.h"
 
 #include <algorithm>
 
@@ -48,7 +49,7 @@ std::string shortened(std::string_view text, std::size_t width) {
     }
     std::string kept;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = std::max<std::size_t>(utf8Length(text, at), 1);
+        const std::size_t length = std::max<std::size_t>(system::utf8Length(text, at), 1);
         if (displayWidth(kept) + displayWidth(text.substr(at, length)) + 3 > width) {
             break;
         }
