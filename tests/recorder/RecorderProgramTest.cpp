@@ -24,13 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-// Windows has no signal to send: the test ends the process there.
-#if defined(_WIN32)
-constexpr int kInterrupted = 130;
-#else
-constexpr int kInterrupted = 0;
-#endif
-
 // Wine starts programs slowly on a busy machine.
 constexpr auto kLimit = 60s;
 

@@ -18,14 +18,6 @@ namespace {
 
 using nlohmann::json;
 
-// Windows has no signal to send: the test ends the process there, and the overlay must still
-// be whole, as it is replaced in one step.
-#if defined(_WIN32)
-constexpr int kInterrupted = 130;
-#else
-constexpr int kInterrupted = 0;
-#endif
-
 std::vector<json> jsonLines(const std::string& text) {
     std::vector<json> lines;
     std::istringstream in(text);
@@ -69,6 +61,8 @@ TEST(WatchProgram, FollowsNewFilesAndStopsOnInterrupt) {
         << watch.out() << watch.err();
     EXPECT_TRUE(pageShows("1</span> - <span class=\"losses loss\">1"));
 
+    // On Windows this ends the process, and the overlay must still be whole, as it is replaced
+    // in one step.
     watch.interrupt();
     EXPECT_EQ(watch.wait(), kInterrupted) << watch.err();
     const auto lines = jsonLines(watch.out());

@@ -17,6 +17,14 @@ enum class Output {
     closedPipes, // pipes whose reader has gone: every write fails
 };
 
+// The exit status of a program that stopped on interrupt(), terminate() or hangUp(): a clean
+// exit, except on Windows, which has no signal to send, so the process is ended there.
+#if defined(_WIN32)
+inline constexpr int kInterrupted = 130;
+#else
+inline constexpr int kInterrupted = 0;
+#endif
+
 // A program left running while the test goes on, its standard output and error caught in
 // files the test can read as they grow. A process still running at the end is killed.
 class BackgroundProcess {

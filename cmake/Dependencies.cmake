@@ -1,0 +1,37 @@
+# Every outside package the build uses, found once for every folder below.
+
+# A user's plain build without GoogleTest or Google Benchmark still builds the programs; the
+# presets' test runs refuse to find no tests, so our own checks cannot lose them this way. The
+# cross build takes GoogleTest from Debian's sources instead (tests/CMakeLists.txt).
+if(SCORVANE_TESTS AND NOT CMAKE_CROSSCOMPILING)
+  find_package(GTest QUIET)
+  if(NOT GTest_FOUND)
+    message(WARNING "GoogleTest is not installed (Debian: libgtest-dev): the tests are left out")
+    set(SCORVANE_TESTS OFF)
+  endif()
+endif()
+if(SCORVANE_BENCH AND NOT CMAKE_CROSSCOMPILING)
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    message(STATUS "Google Benchmark is not installed (libbenchmark-dev): no scorvane-bench")
+    set(SCORVANE_BENCH OFF)
+  endif()
+endif()
+
+# Header-only, for the programs: their command lines, and the JSON of the report, the scenario
+# files and the game's stream. The MinGW toolchain points both at cmake/windows.
+find_package(CLI11 2 CONFIG REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+
+# The recorder's Boost.JSON (arrived in 1.75); the MinGW build links its headers instead.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(Boost 1.75 REQUIRED)
+endif()
+if(NOT WIN32)
+  find_package(Threads REQUIRED)
+endif()
+
+# The overlay test reads its screenshot back with zlib; without it that test is left out.
+if(SCORVANE_TESTS)
+  find_package(ZLIB)
+endif()
