@@ -54,12 +54,13 @@ bool ScorvanePlugin::recordMatch() {
     const bool inFolders = cvarManagerRef->getCvar(scorvane::kSaveStructureCvar).getBoolValue();
 
     const scorvane::PlayerTable players = collectPlayers(teams, game.GetPRIs());
-    std::vector<scorvane::MatchRow> rows;
+    std::vector<scorvane::PlayerRecord> rows;
     rows.reserve(players.size());
     players.forEachRow([&](const scorvane::PlayerRecord& record) {
         // The winner is asked for every row; a game without one has no winning row.
         const TeamWrapper winner = game.GetWinningTeam();
-        rows.push_back({record, !winner.IsNull() && record.team == winner.GetTeamNum()});
+        scorvane::PlayerRecord& row = rows.emplace_back(record);
+        row.win = !winner.IsNull() && row.team == winner.GetTeamNum();
     });
 
     const scorvane::MatchFileResult file =

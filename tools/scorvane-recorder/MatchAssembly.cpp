@@ -471,17 +471,17 @@ EndedMatch MatchAssembly::settle() const {
     ended.rows.reserve(order.size());
     for (const Player* player : order) {
         const PlayerEntry& entry = player->latest;
-        MatchRow& row = ended.rows.emplace_back();
-        row.record.team = entry.team;
-        row.record.name = entry.name;
-        row.record.score = entry.score;
-        row.record.goals = entry.goals;
-        row.record.assists = entry.assists;
-        row.record.saves = entry.saves;
-        row.record.shots = entry.shots;
-        row.record.teamScore = scoreOf(match_.teamScores, entry.team);
+        PlayerRecord& row = ended.rows.emplace_back();
+        row.team = entry.team;
+        row.name = entry.name;
+        row.score = entry.score;
+        row.goals = entry.goals;
+        row.assists = entry.assists;
+        row.saves = entry.saves;
+        row.shots = entry.shots;
+        row.teamScore = scoreOf(match_.teamScores, entry.team);
         // The stream carries no rating.
-        row.record.mmr = std::numeric_limits<float>::quiet_NaN();
+        row.mmr = std::numeric_limits<double>::quiet_NaN();
         row.win = hasWinner && entry.team == winner;
     }
 
@@ -489,7 +489,7 @@ EndedMatch MatchAssembly::settle() const {
     // shortcut to tell them apart, the better score); else the best score of the winners. The
     // earlier row on a tie.
     const auto better = [&](std::optional<std::size_t> best, std::size_t i) {
-        return !best || ended.rows[i].record.score > ended.rows[*best].record.score;
+        return !best || ended.rows[i].score > ended.rows[*best].score;
     };
     std::optional<std::size_t> mvp;
     if (const auto& named = match_.namedMvp) {
@@ -511,7 +511,7 @@ EndedMatch MatchAssembly::settle() const {
         }
     }
     if (mvp) {
-        ended.rows[*mvp].record.mvp = 1;
+        ended.rows[*mvp].mvp = 1;
     }
 
     if (match_.playlistId) {
