@@ -21,8 +21,8 @@ struct MatchFileRequest {
     // The one reading of the clock behind the name, every row and the date folder.
     std::time_t endedAt = 0;
     std::string_view gameMode;
-    std::span<const PlayerRecord> rows; // in file order
-    // The recording player's team's score and the other team's, for the name.
+    std::span<const PlayerRecord> rows; // in file order (see orderRows)
+    // The recording player's team's score and the other team's (otherTeam), for the name.
     std::int32_t ownScore = 0;
     std::int32_t opponentScore = 0;
     // How the save path's text names its folders.
