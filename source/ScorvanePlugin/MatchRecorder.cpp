@@ -2,6 +2,7 @@
 
 #include "HostAnswers.h"
 #include "MatchFileWriter.h"
+#include "MatchRules.h"
 #include "Settings.h"
 
 #include <ctime>
@@ -44,8 +45,7 @@ bool ScorvanePlugin::recordMatch() {
     const int ownTeam = localPlayerTeam(game);
     const ArrayWrapper<TeamWrapper> teams = game.GetTeams();
     const int ownScore = scorvane::teamScoreOf(teams, ownTeam);
-    // Team 0 plays team 1; any other team is measured against team 0.
-    const int opponentScore = scorvane::teamScoreOf(teams, ownTeam != 0 ? 0 : 1);
+    const int opponentScore = scorvane::teamScoreOf(teams, scorvane::otherTeam(ownTeam));
 
     // One reading of the clock, so the stamp and the date folder always name the same day.
     const std::time_t now = std::time(nullptr);
@@ -54,12 +54,13 @@ bool ScorvanePlugin::recordMatch() {
     const bool inFolders = cvarManagerRef->getCvar(scorvane::kSaveStructureCvar).getBoolValue();
 
     const scorvane::PlayerTable players = collectPlayers(teams, game.GetPRIs());
-    std::vector<scorvane::MatchRow> rows;
+    std::vector<scorvane::PlayerRecord> rows;
     rows.reserve(players.size());
     players.forEachRow([&](const scorvane::PlayerRecord& record) {
         // The winner is asked for every row; a game without one has no winning row.
         const TeamWrapper winner = game.GetWinningTeam();
-        rows.push_back({record, !winner.IsNull() && record.team == winner.GetTeamNum()});
+        scorvane::PlayerRecord& row = rows.emplace_back(record);
+        row.win = !winner.IsNull() && row.team == winner.GetTeamNum();
     });
 
     const scorvane::MatchFileResult file =

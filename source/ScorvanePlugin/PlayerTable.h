@@ -1,11 +1,13 @@
 #pragma once
 
+#include "MatchRules.h"
 #include "PlayerRecord.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,8 +16,8 @@
 namespace scorvane {
 
 // The match's players, one row each. A later player with the same unique id replaces the
-// earlier one, except for id 0: bots and players without an id are never merged. Rows go by the
-// ids' unsigned decimal text, ascending; id 0 ("0") sorts first, its players in the order added.
+// earlier one, except for id 0: bots and players without an id are never merged. Rows go in the
+// match file's order (orderRows), keyed by the id's unsigned decimal text.
 //
 // Kept as a plain list sorted once at the end rather than as a map of text keys: the table is
 // filled on the game's thread as a match ends, and a map costs an allocation or three a player.
@@ -40,18 +42,8 @@ public:
         for (const Entry& entry : entries_) {
             order.push_back(&entry);
         }
-        // Stable: players with the same key stay in the order they were added. A lobby is
-        // sorted in place, without the buffer std::stable_sort asks for.
-        const auto before = [](const Entry* a, const Entry* b) { return a->text() < b->text(); };
-        if (order.size() <= 32) {
-            for (std::size_t i = 1; i < order.size(); ++i) {
-                for (std::size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) {
-                    std::swap(order[j], order[j - 1]);
-                }
-            }
-        } else {
-            std::stable_sort(order.begin(), order.end(), before);
-        }
+        orderRows(std::span(order), [](const Entry* entry) { return entry->text(); });
+        // Of the players with one id, the one added last stands last: it alone keeps its row.
         for (std::size_t i = 0; i < order.size(); ++i) {
             const bool replaced = order[i]->text() != "0" && i + 1 < order.size() &&
                                   order[i + 1]->text() == order[i]->text();

@@ -6,6 +6,7 @@
 #include <locale>
 #include <sstream>
 #include <string_view>
+#include <variant>
 
 // A row is written on the game's thread as a match ends, so it is built without streams: the
 // bytes are those a stream in the classic locale writes, at a fraction of the cost.
@@ -144,7 +145,7 @@ std::string playerKey(std::uint64_t id) {
 }
 
 void appendRow(std::string& out, std::string_view timestamp, std::string_view gameMode,
-               const PlayerRecord& record, bool win) {
+               const PlayerRecord& record) {
     // Ten ints of at most 11 characters each, their commas, the rating and the line end.
     char tail[10 * 12 + kRatingRoom + 2];
     char* const tailEnd = tail + sizeof tail;
@@ -162,21 +163,47 @@ void appendRow(std::string& out, std::string_view timestamp, std::string_view ga
     at = tail;
     for (const std::int32_t number :
          {record.score, record.goals, record.assists, record.saves, record.shots, record.damage,
-          record.mvp, record.teamScore, std::int32_t{win}}) {
+          record.mvp, record.teamScore, std::int32_t{record.win}}) {
         *at++ = ',';
         at = std::to_chars(at, tailEnd, number).ptr;
     }
     *at++ = ',';
-    at = writeRating(at, record.mmr);
+    at = writeRating(at, static_cast<float>(record.mmr));
     *at++ = '\n';
     out.append(tail, static_cast<std::size_t>(at - tail));
 }
 
 std::string formatRow(std::string_view timestamp, std::string_view gameMode,
-                      const PlayerRecord& record, bool win) {
+                      const PlayerRecord& record) {
     std::string row;
-    appendRow(row, timestamp, gameMode, record, win);
+    appendRow(row, timestamp, gameMode, record);
     return row;
+}
+
+void appendCell(std::string& out, const Column& column, std::string_view timestamp,
+                std::string_view gameMode, const PlayerRecord& record) {
+    char number[kRatingRoom];
+    const char* end = number;
+    if (const auto* cell = std::get_if<MatchCell>(&column.field)) {
+        switch (*cell) {
+        case MatchCell::time:
+            out += timestamp;
+            break;
+        case MatchCell::mode:
+            appendCsvText(out, gameMode);
+            break;
+        case MatchCell::name:
+            appendCsvText(out, record.name);
+            break;
+        }
+    } else if (const auto* count = std::get_if<std::int32_t PlayerStats::*>(&column.field)) {
+        end = std::to_chars(number, number + sizeof number, record.*(*count)).ptr;
+    } else if (const auto* flag = std::get_if<bool PlayerStats::*>(&column.field)) {
+        out += record.*(*flag) ? '1' : '0';
+    } else if (const auto* rating = std::get_if<double PlayerStats::*>(&column.field)) {
+        end = writeRating(number, static_cast<float>(record.*(*rating)));
+    }
+    out.append(number, static_cast<std::size_t>(end - number));
 }
 
 } // namespace scorvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MatchColumns.h"
 #include "PlayerRecord.h"
 
 #include <cstdint>
@@ -7,9 +8,6 @@
 #include <string_view>
 
 namespace scorvane {
-
-inline constexpr std::string_view kCsvHeader = "Timestamp,Game mode,Team,Player,Score,Goals,"
-                                               "Assists,Saves,Shots,Damage,MVP,Team Score,Win,MMR";
 
 // A text cell that cannot break the row or run as a spreadsheet formula. Names come from
 // other players, so a leading = + - @ tab CR or LF gets a ' in front, and a cell holding a
@@ -27,9 +25,14 @@ std::string playerKey(std::uint64_t id);
 // One row with its line end; numbers in the classic locale, the rating with six significant
 // digits.
 std::string formatRow(std::string_view timestamp, std::string_view gameMode,
-                      const PlayerRecord& record, bool win);
+                      const PlayerRecord& record);
 // The same row, added to the end of out.
 void appendRow(std::string& out, std::string_view timestamp, std::string_view gameMode,
-               const PlayerRecord& record, bool win);
+               const PlayerRecord& record);
+
+// One cell of a row, added to the end of out as kColumns says, cell by cell: the measure
+// appendRow is held to.
+void appendCell(std::string& out, const Column& column, std::string_view timestamp,
+                std::string_view gameMode, const PlayerRecord& record);
 
 } // namespace scorvane

@@ -1,36 +1,16 @@
 #include "MatchFile.h"
 
 #include "LocalTime.h"
+#include "MatchColumns.h"
 
-#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <variant>
 
 namespace scorvane {
 namespace {
-
-constexpr std::array<std::string_view, 14> kHeader = {
-    "Timestamp", "Game mode", "Team",   "Player", "Score",      "Goals", "Assists",
-    "Saves",     "Shots",     "Damage", "MVP",    "Team Score", "Win",   "MMR"};
-
-enum Column : std::size_t {
-    kTimestamp,
-    kGameMode,
-    kTeam,
-    kPlayer,
-    kScore,
-    kGoals,
-    kAssists,
-    kSaves,
-    kShots,
-    kDamage,
-    kMvp,
-    kTeamScore,
-    kWin,
-    kMmr,
-};
 
 std::optional<std::int32_t> parseInt(std::string_view text) {
     std::int32_t value = 0;
@@ -52,6 +32,29 @@ std::optional<double> parseRating(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+// A figure's cell read into its field of the row: nothing, or why it cannot be.
+const char* readFigure(const ColumnField& field, std::string_view cell, PlayerStats& stats) {
+    if (const auto* count = std::get_if<std::int32_t PlayerStats::*>(&field)) {
+        const auto value = parseInt(cell);
+        if (!value) {
+            return "is not a whole number";
+        }
+        stats.*(*count) = *value;
+    } else if (const auto* flag = std::get_if<bool PlayerStats::*>(&field)) {
+        if (cell != "0" && cell != "1") {
+            return "is not 0 or 1";
+        }
+        stats.*(*flag) = cell == "1";
+    } else if (const auto* rating = std::get_if<double PlayerStats::*>(&field)) {
+        const auto value = parseRating(cell);
+        if (!value) {
+            return "is not a number";
+        }
+        stats.*(*rating) = *value;
+    }
+    return nullptr;
 }
 
 // A cell shown in a reason, cut short: a stray file may hold anything.
@@ -114,14 +117,21 @@ void matchIdentity(const MatchFileParser& parsed, std::string& identity) {
     number(parsed.time());
     text(parsed.mode());
     for (const auto& line : parsed.players()) {
-        const auto& stats = line.stats;
-        text(parsed.name(line));
-        for (const auto count : {stats.team, stats.score, stats.goals, stats.assists, stats.saves,
-                                 stats.shots, stats.damage, stats.mvp, stats.teamScore}) {
-            number(count);
+        for (const Column& column : kColumns) {
+            if (const auto* cell = std::get_if<MatchCell>(&column.field)) {
+                if (*cell == MatchCell::name) {
+                    text(parsed.name(line));
+                }
+            } else if (const auto* count =
+                           std::get_if<std::int32_t PlayerStats::*>(&column.field)) {
+                number(line.stats.*(*count));
+            } else if (const auto* flag = std::get_if<bool PlayerStats::*>(&column.field)) {
+                number(static_cast<std::uint8_t>(line.stats.*(*flag)));
+            } else {
+                // The rating as written: "912.4570" and "912.457" are two files.
+                text(parsed.ratingText(line));
+            }
         }
-        number(static_cast<std::uint8_t>(stats.win));
-        text(parsed.ratingText(line));
     }
 }
 
@@ -192,11 +202,11 @@ bool MatchFileParser::startsAsMatchFile(std::string_view start) {
 }
 
 bool MatchFileParser::isHeader() const {
-    if (csv_.size() != kHeader.size()) {
+    if (csv_.size() != kColumns.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < kHeader.size(); ++i) {
-        if (csv_.field(i) != kHeader[i]) {
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        if (csv_.field(i) != kColumns[i].name) {
             return false;
         }
     }
@@ -205,65 +215,67 @@ bool MatchFileParser::isHeader() const {
 
 std::optional<std::string> MatchFileParser::readPlayer() {
     const auto where = [this] { return "row " + std::to_string(csv_.record()); };
-    if (csv_.size() != kHeader.size()) {
+    if (csv_.size() != kColumns.size()) {
         return where() + " has " + std::to_string(csv_.size()) + " fields, expected " +
-               std::to_string(kHeader.size());
+               std::to_string(kColumns.size());
     }
-    const auto field = [this](std::size_t column) { return csv_.field(column); };
 
     // Every row of one file is one match: one time and one game mode.
-    const auto timeText = field(kTimestamp);
-    const auto mode = unprefixed(field(kGameMode));
-    if (firstPlayerRow_ == 0) {
-        const auto time = parseMatchTime(timeText);
-        if (!time) {
-            return where() + ": Timestamp " + shown(timeText) +
-                   " is not YYYYMMDDThhmmss of a year from " + std::to_string(kFirstYear) +
-                   " to 9999";
-        }
-        firstPlayerRow_ = csv_.record();
-        time_ = *time;
-        timeText_ = timeText;
-        mode_ = mode;
-    } else if (timeText != timeText_) {
-        return where() + ": Timestamp " + shown(timeText) + " differs from row " +
-               std::to_string(firstPlayerRow_);
-    } else if (mode != mode_) {
-        return where() + ": Game mode " + shown(mode) + " differs from row " +
-               std::to_string(firstPlayerRow_);
-    }
-
+    const bool first = firstPlayerRow_ == 0;
     PlayerLine line;
-    const std::pair<Column, std::int32_t PlayerStats::*> counts[] = {
-        {kTeam, &PlayerStats::team},           {kScore, &PlayerStats::score},
-        {kGoals, &PlayerStats::goals},         {kAssists, &PlayerStats::assists},
-        {kSaves, &PlayerStats::saves},         {kShots, &PlayerStats::shots},
-        {kDamage, &PlayerStats::damage},       {kMvp, &PlayerStats::mvp},
-        {kTeamScore, &PlayerStats::teamScore},
-    };
-    for (const auto& [column, member] : counts) {
-        const auto value = parseInt(field(column));
-        if (!value) {
-            return where() + ": " + std::string(kHeader[column]) + " " + shown(field(column)) +
-                   " is not a whole number";
+    std::string_view name;
+    std::string_view rating;
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        const Column& column = kColumns[i];
+        const std::string_view field = csv_.field(i);
+        const auto refused = [&](std::string_view cell, std::string_view reason) {
+            return where() + ": " + std::string(column.name) + " " + shown(cell) + " " +
+                   std::string(reason);
+        };
+        const auto* cell = std::get_if<MatchCell>(&column.field);
+        if (!cell) {
+            if (const char* reason = readFigure(column.field, field, line.stats)) {
+                return refused(field, reason);
+            }
+            if (std::holds_alternative<double PlayerStats::*>(column.field)) {
+                rating = field;
+            }
+            continue;
         }
-        line.stats.*member = *value;
+        const auto differs = [this] {
+            return "differs from row " + std::to_string(firstPlayerRow_);
+        };
+        switch (*cell) {
+        case MatchCell::time:
+            if (first) {
+                const auto time = parseMatchTime(field);
+                if (!time) {
+                    return refused(field, "is not YYYYMMDDThhmmss of a year from " +
+                                              std::to_string(kFirstYear) + " to 9999");
+                }
+                firstPlayerRow_ = csv_.record();
+                time_ = *time;
+                timeText_ = field;
+            } else if (field != timeText_) {
+                return refused(field, differs());
+            }
+            break;
+        case MatchCell::mode:
+            if (first) {
+                mode_ = unprefixed(field);
+            } else if (unprefixed(field) != mode_) {
+                return refused(unprefixed(field), differs());
+            }
+            break;
+        case MatchCell::name:
+            name = unprefixed(field);
+            break;
+        }
     }
-    const auto win = field(kWin);
-    if (win != "0" && win != "1") {
-        return where() + ": Win " + shown(win) + " is not 0 or 1";
-    }
-    line.stats.win = win == "1";
-    const auto rating = parseRating(field(kMmr));
-    if (!rating) {
-        return where() + ": MMR " + shown(field(kMmr)) + " is not a number";
-    }
-    line.stats.mmr = *rating;
-    line.ratingOffset = static_cast<std::uint32_t>(ratings_.size());
-    line.ratingLength = static_cast<std::uint32_t>(field(kMmr).size());
-    ratings_ += field(kMmr);
 
-    const auto name = unprefixed(field(kPlayer));
+    line.ratingOffset = static_cast<std::uint32_t>(ratings_.size());
+    line.ratingLength = static_cast<std::uint32_t>(rating.size());
+    ratings_ += rating;
     line.nameOffset = static_cast<std::uint32_t>(names_.size());
     line.nameLength = static_cast<std::uint32_t>(name.size());
     names_ += name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CsvReader.h"
+#include "PlayerRecord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,21 +11,6 @@
 #include <vector>
 
 namespace scorvane {
-
-// What a match file says of one player, besides the name.
-struct PlayerStats {
-    std::int32_t team = 0;
-    std::int32_t score = 0;
-    std::int32_t goals = 0;
-    std::int32_t assists = 0;
-    std::int32_t saves = 0;
-    std::int32_t shots = 0;
-    std::int32_t damage = 0;
-    std::int32_t mvp = 0;
-    std::int32_t teamScore = 0;
-    bool win = false;
-    double mmr = 0.0;
-};
 
 // One player's row, the name and the rating's text kept as ranges of MatchFileParser's text.
 struct PlayerLine {

@@ -64,8 +64,8 @@ MatchFileResult writeMatchFile(const MatchFileRequest& match, const FolderMade& 
     bytes += '\n';
     bytes.reserve(bytes.size() +
                   match.rows.size() * (stamps.time.size() + match.gameMode.size() + 96));
-    for (const MatchRow& row : match.rows) {
-        appendRow(bytes, stamps.time, match.gameMode, row.record, row.win);
+    for (const PlayerRecord& row : match.rows) {
+        appendRow(bytes, stamps.time, match.gameMode, row);
     }
 
     bytes = withSystemLineEnds(std::move(bytes));

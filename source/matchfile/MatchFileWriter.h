@@ -11,11 +11,6 @@
 
 namespace scorvane {
 
-struct MatchRow {
-    PlayerRecord record;
-    bool win = false;
-};
-
 // One match as every recorder hands it over; the texts and rows stay the caller's.
 struct MatchFileRequest {
     // The save folder as typed, ending in a separator; without one, what is made goes beside
@@ -26,8 +21,8 @@ struct MatchFileRequest {
     // The one reading of the clock behind the name, every row and the date folder.
     std::time_t endedAt = 0;
     std::string_view gameMode;
-    std::span<const MatchRow> rows; // in file order
-    // The recording player's team's score and the other team's, for the name.
+    std::span<const PlayerRecord> rows; // in file order (see orderRows)
+    // The recording player's team's score and the other team's (otherTeam), for the name.
     std::int32_t ownScore = 0;
     std::int32_t opponentScore = 0;
     // How the save path's text names its folders.

@@ -70,12 +70,13 @@ TEST(PlayerKey, IsTheUnsignedDecimalId) {
 }
 
 TEST(FormatRow, WritesTheFourteenColumns) {
-    PlayerRecord nova{0, "Nova7", 452, 2, 1, 3, 5, 1, 1, 3, 912.4567f};
-    EXPECT_EQ(scorvane::formatRow("20261215T203000", "Alpha_Ranked", nova, true),
+    PlayerRecord nova{{0, 452, 2, 1, 3, 5, 1, 1, 3, true, 912.4567f}, "Nova7"};
+    EXPECT_EQ(scorvane::formatRow("20261215T203000", "Alpha_Ranked", nova),
               "20261215T203000,Alpha_Ranked,0,Nova7,452,2,1,3,5,1,1,3,1,912.457\n");
 
-    PlayerRecord odd{255, "-Zen, \"the\" one", -5, 0, 0, 0, 0, -2147483647 - 1, -1, -7, -0.5f};
-    EXPECT_EQ(scorvane::formatRow("20261215T203000", "=Mode", odd, false),
+    PlayerRecord odd{{255, -5, 0, 0, 0, 0, -2147483647 - 1, -1, -7, false, -0.5f},
+                     "-Zen, \"the\" one"};
+    EXPECT_EQ(scorvane::formatRow("20261215T203000", "=Mode", odd),
               "20261215T203000,'=Mode,255,\"'-Zen, \"\"the\"\" one\",-5,0,0,0,0,-2147483648,-1,"
               "-7,0,-0.5\n");
 }
@@ -93,7 +94,7 @@ TEST(FormatRow, WritesTheRatingWithSixSignificantDigits) {
     for (const auto& c : cases) {
         PlayerRecord record;
         record.mmr = c.mmr;
-        const auto row = scorvane::formatRow("T", "M", record, false);
+        const auto row = scorvane::formatRow("T", "M", record);
         EXPECT_EQ(row.substr(row.rfind(',') + 1), std::string(c.text) + "\n") << c.text;
     }
 }

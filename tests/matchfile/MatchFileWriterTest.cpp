@@ -149,9 +149,9 @@ protected:
     }
 
     TempDir dir;
-    std::vector<MatchRow> rows = {
-        {{1, "=Quill, \"Q\"", 210, 1, 0, 2, 4, 0, 0, 1, 987.25f}, false},
-        {{0, "Nova7", 452, 2, 1, 3, 5, 0, 1, 3, 912.4567f}, true},
+    std::vector<PlayerRecord> rows = {
+        {{1, 210, 1, 0, 2, 4, 0, 0, 1, false, 987.25f}, "=Quill, \"Q\""},
+        {{0, 452, 2, 1, 3, 5, 0, 1, 3, true, 912.4567f}, "Nova7"},
     };
 };
 

@@ -77,10 +77,9 @@ private:
 // name:team:score:mvp:teamScore:win for each row, the way the file orders them.
 std::string rows(const EndedMatch& match) {
     std::ostringstream text;
-    for (const MatchRow& row : match.rows) {
-        const PlayerRecord& r = row.record;
+    for (const PlayerRecord& r : match.rows) {
         text << r.name << ':' << r.team << ':' << r.score << ':' << r.mvp << ':' << r.teamScore
-             << ':' << row.win << ' ';
+             << ':' << r.win << ' ';
     }
     return text.str();
 }
@@ -575,10 +574,10 @@ TEST(MatchAssembly, KeepsAtMostTheCapOfPlayers) {
     game.take(matchEnded("G", 0));
     game.finish();
     ASSERT_EQ(game.settled.size(), 1u);
-    const std::vector<MatchRow>& kept = game.settled[0].rows;
+    const std::vector<PlayerRecord>& kept = game.settled[0].rows;
     ASSERT_EQ(kept.size(), kMostPlayers);
-    EXPECT_EQ(kept.front().record.name, "P0");
-    EXPECT_EQ(kept.back().record.name, "P63");
+    EXPECT_EQ(kept.front().name, "P0");
+    EXPECT_EQ(kept.back().name, "P63");
     EXPECT_EQ(game.notes,
               std::vector<std::string>{"more than 64 players in one match: the rest are left out"});
 }

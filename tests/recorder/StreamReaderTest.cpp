@@ -572,9 +572,9 @@ TEST_F(RecorderOnAStream, GoalReplaysUnderEitherNameNeitherEndNorHideAMatch) {
     ASSERT_EQ(written.size(), 1u);
     const auto& rows = written[0].rows;
     const auto row = std::find_if(rows.begin(), rows.end(),
-                                  [](const MatchRow& each) { return each.record.name == "Nova7"; });
+                                  [](const PlayerRecord& each) { return each.name == "Nova7"; });
     ASSERT_NE(row, rows.end());
-    EXPECT_EQ(row->record.score, 250);
+    EXPECT_EQ(row->score, 250);
     EXPECT_EQ(err.str(), "");
 }
 

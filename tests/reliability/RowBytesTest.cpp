@@ -16,17 +16,17 @@ namespace scorvane {
 namespace {
 
 // The row as a classic-locale stream writes it.
-std::string streamRow(const PlayerRecord& r, bool win) {
+std::string streamRow(const PlayerRecord& r) {
     std::ostringstream row;
     row.imbue(std::locale::classic());
     row << "T," << csvText("M") << ',' << r.team << ',' << csvText(r.name) << ',' << r.score << ','
         << r.goals << ',' << r.assists << ',' << r.saves << ',' << r.shots << ',' << r.damage << ','
-        << r.mvp << ',' << r.teamScore << ',' << win << ',' << r.mmr << '\n';
+        << r.mvp << ',' << r.teamScore << ',' << r.win << ',' << r.mmr << '\n';
     return row.str();
 }
 
 TEST(RowBytes, EveryKindOfRatingIsWrittenAsAStreamWritesIt) {
-    PlayerRecord record{1, "Nova7", 452, 2, 1, 3, 5, 1, 1, 3, 0.0f};
+    PlayerRecord record{{1, 452, 2, 1, 3, 5, 1, 1, 3, true, 0.0f}, "Nova7"};
     const float special[] = {0.0f,
                              -0.0f,
                              std::numeric_limits<float>::infinity(),
@@ -46,7 +46,7 @@ TEST(RowBytes, EveryKindOfRatingIsWrittenAsAStreamWritesIt) {
                              1e+06f};
     for (const float mmr : special) {
         record.mmr = mmr;
-        ASSERT_EQ(formatRow("T", "M", record, true), streamRow(record, true)) << mmr;
+        ASSERT_EQ(formatRow("T", "M", record), streamRow(record)) << mmr;
     }
     // Every float near each power of ten and around usual ratings, both signs: where the
     // digits roll over, the notation changes or a tie must round to even.
@@ -57,17 +57,19 @@ TEST(RowBytes, EveryKindOfRatingIsWrittenAsAStreamWritesIt) {
         for (int step = 0; step < 2048; ++step) {
             for (const float mmr : {up, down, -up, -down}) {
                 record.mmr = mmr;
-                ASSERT_EQ(formatRow("T", "M", record, true), streamRow(record, true)) << mmr;
+                ASSERT_EQ(formatRow("T", "M", record), streamRow(record)) << mmr;
             }
             up = std::nextafter(up, std::numeric_limits<float>::infinity());
             down = std::nextafter(down, 0.0f);
         }
     }
     // Bit patterns spread over every sign, exponent and mantissa.
+    record.win = false;
     for (std::uint32_t i = 0; i < (1u << 18); ++i) {
-        record.mmr = std::bit_cast<float>(i * 0x9E3779B1u);
-        ASSERT_EQ(formatRow("T", "M", record, false), streamRow(record, false))
-            << std::bit_cast<std::uint32_t>(record.mmr);
+        const float mmr = std::bit_cast<float>(i * 0x9E3779B1u);
+        record.mmr = mmr;
+        ASSERT_EQ(formatRow("T", "M", record), streamRow(record))
+            << std::bit_cast<std::uint32_t>(mmr);
     }
 }
 
@@ -83,9 +85,9 @@ TEST(RowBytes, EveryCountIsWrittenAsAStreamWritesIt) {
                                     std::numeric_limits<std::int32_t>::max(),
                                     std::numeric_limits<std::int32_t>::min()};
     for (const std::int32_t n : numbers) {
-        const PlayerRecord record{n, "=x", n, n, n, n, n, n, n, n, 1.5f};
         for (const bool win : {false, true}) {
-            EXPECT_EQ(formatRow("T", "M", record, win), streamRow(record, win)) << n;
+            const PlayerRecord record{{n, n, n, n, n, n, n, n, n, win, 1.5f}, "=x"};
+            EXPECT_EQ(formatRow("T", "M", record), streamRow(record)) << n;
         }
     }
 }

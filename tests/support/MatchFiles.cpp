@@ -32,8 +32,9 @@ MatchRows duel(std::string time, std::string mode, bool novaWins, float novaMmr)
 
 std::string matchFileBytes(const MatchRows& match) {
     std::string bytes = std::string(kCsvHeader) + "\n";
-    for (const auto& record : match.players) {
-        bytes += formatRow(match.time, match.mode, record, record.team == match.winningTeam);
+    for (PlayerRecord record : match.players) {
+        record.win = record.team == match.winningTeam;
+        bytes += formatRow(match.time, match.mode, record);
     }
     if (match.crlf) {
         // The plug-in's text-mode stream on Windows turns every LF into CR LF, even inside a

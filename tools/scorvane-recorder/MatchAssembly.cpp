@@ -1,8 +1,11 @@
 #include "MatchAssembly.h"
 
+#include "MatchRules.h"
+
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -69,9 +72,9 @@ std::vector<std::string> keysOf(const std::vector<PlayerEntry>& players) {
     return keys;
 }
 
-// Where the plug-in puts a player: its host knows Steam ids only, ordered as decimal text;
-// everyone else has id 0 there and comes first, in the game's order.
-std::string_view rowOrderText(std::string_view primaryId) {
+// A player's key for the rows' order, as the plug-in keys it, so that both write the same file
+// for the same match: its host knows Steam ids only; everyone else has id 0 there.
+std::string_view rowOrderKey(std::string_view primaryId) {
     if (isBot(primaryId) || primaryId.substr(0, primaryId.find('|')) != "Steam") {
         return "0";
     }
@@ -456,10 +459,8 @@ EndedMatch MatchAssembly::settle() const {
     for (const Player& player : match_.players) {
         order.push_back(&player);
     }
-    // As the plug-in orders its rows, so that both write the same file for the same match.
-    std::stable_sort(order.begin(), order.end(), [](const Player* a, const Player* b) {
-        return rowOrderText(a->latest.primaryId) < rowOrderText(b->latest.primaryId);
-    });
+    orderRows(std::span(order),
+              [](const Player* player) { return rowOrderKey(player->latest.primaryId); });
 
     // -1 names no winner: no contest.
     const std::int32_t winner = match_.winner.value_or(-1);
@@ -471,17 +472,17 @@ EndedMatch MatchAssembly::settle() const {
     ended.rows.reserve(order.size());
     for (const Player* player : order) {
         const PlayerEntry& entry = player->latest;
-        MatchRow& row = ended.rows.emplace_back();
-        row.record.team = entry.team;
-        row.record.name = entry.name;
-        row.record.score = entry.score;
-        row.record.goals = entry.goals;
-        row.record.assists = entry.assists;
-        row.record.saves = entry.saves;
-        row.record.shots = entry.shots;
-        row.record.teamScore = scoreOf(match_.teamScores, entry.team);
+        PlayerRecord& row = ended.rows.emplace_back();
+        row.team = entry.team;
+        row.name = entry.name;
+        row.score = entry.score;
+        row.goals = entry.goals;
+        row.assists = entry.assists;
+        row.saves = entry.saves;
+        row.shots = entry.shots;
+        row.teamScore = scoreOf(match_.teamScores, entry.team);
         // The stream carries no rating.
-        row.record.mmr = std::numeric_limits<float>::quiet_NaN();
+        row.mmr = std::numeric_limits<double>::quiet_NaN();
         row.win = hasWinner && entry.team == winner;
     }
 
@@ -489,7 +490,7 @@ EndedMatch MatchAssembly::settle() const {
     // shortcut to tell them apart, the better score); else the best score of the winners. The
     // earlier row on a tie.
     const auto better = [&](std::optional<std::size_t> best, std::size_t i) {
-        return !best || ended.rows[i].record.score > ended.rows[*best].record.score;
+        return !best || ended.rows[i].score > ended.rows[*best].score;
     };
     std::optional<std::size_t> mvp;
     if (const auto& named = match_.namedMvp) {
@@ -511,7 +512,7 @@ EndedMatch MatchAssembly::settle() const {
         }
     }
     if (mvp) {
-        ended.rows[*mvp].record.mvp = 1;
+        ended.rows[*mvp].mvp = 1;
     }
 
     if (match_.playlistId) {
@@ -524,7 +525,7 @@ EndedMatch MatchAssembly::settle() const {
 
     const std::int32_t own = playerTeam().value_or(match_.targetTeam.value_or(0));
     ended.ownScore = scoreOf(match_.teamScores, own);
-    ended.otherScore = scoreOf(match_.teamScores, own != 0 ? 0 : 1);
+    ended.otherScore = scoreOf(match_.teamScores, otherTeam(own));
     return ended;
 }
 

@@ -33,7 +33,7 @@ struct EndedMatch {
     std::string matchGuid;   // empty when the stream sent none
     std::time_t endedAt = 0; // the wall clock when the end arrived
     std::string gameMode;
-    std::vector<MatchRow> rows; // in file order
+    std::vector<PlayerRecord> rows; // in file order
     std::int32_t ownScore = 0;
     std::int32_t otherScore = 0;
 };

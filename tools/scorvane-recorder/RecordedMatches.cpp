@@ -52,8 +52,8 @@ std::optional<MatchIdentity> identityOf(const EndedMatch& match) {
     }
     std::string rows = match.gameMode + '\n' + std::to_string(match.ownScore) + '-' +
                        std::to_string(match.otherScore) + '\n';
-    for (const MatchRow& row : match.rows) {
-        appendRow(rows, "", match.gameMode, row.record, row.win);
+    for (const PlayerRecord& row : match.rows) {
+        appendRow(rows, "", match.gameMode, row);
     }
     // A guid the stream sent with spaces, line ends or at great length is kept as its digest.
     MatchIdentity identity;
