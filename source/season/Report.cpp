@@ -121,14 +121,9 @@ ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) 
     for (const auto& entry : entries) {
         const auto& stats = entry.row->stats;
         ++summary.matches;
-        if (stats.win) {
-            ++summary.wins;
-            run = run > 0 ? run + 1 : 1;
-            summary.longestWinStreak = std::max(summary.longestWinStreak, run);
-        } else {
-            ++summary.losses;
-            run = run < 0 ? run - 1 : -1;
-        }
+        ++(stats.win ? summary.wins : summary.losses);
+        run = streakAfter(run, stats.win);
+        summary.longestWinStreak = std::max(summary.longestWinStreak, run);
         summary.mvps += stats.mvp != 0;
         score += stats.score;
         goals += stats.goals;
@@ -151,10 +146,7 @@ ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) 
     summary.currentStreak = run;
     summary.winRate = summary.wins / matches;
     if (summary.mmrFirst) {
-        // Ratings are written with six significant digits; rounding drops the float noise of
-        // the difference (987.25 - 912.457 gives 74.793, not 74.79300000000001).
-        // Adding 0 turns a rounded -0 into 0.
-        summary.mmrChange = ratingChange(*summary.mmrLast, *summary.mmrFirst);
+        summary.mmrChange = ratingChange(*summary.mmrFirst, *summary.mmrLast);
     }
     summary.avgScore = static_cast<double>(score) / matches;
     summary.avgGoals = static_cast<double>(goals) / matches;
@@ -217,9 +209,20 @@ bool isRating(double mmr) {
     return std::isfinite(mmr) && std::fabs(mmr) <= double{FLT_MAX};
 }
 
-double ratingChange(double now, double start) {
-    // Adding 0 turns a rounded -0 into 0.
-    return std::round((now - start) * 1e6) / 1e6 + 0.0;
+std::optional<double> ratingChange(double from, double to) {
+    if (!isRating(from) || !isRating(to)) {
+        return std::nullopt;
+    }
+    // Rounding drops the float noise (987.25 - 912.457 gives 74.793, not 74.79300000000001);
+    // adding 0 turns a rounded -0 into 0.
+    return std::round((to - from) * 1e6) / 1e6 + 0.0;
+}
+
+int streakAfter(int run, bool win) {
+    if (win) {
+        return run > 0 ? run + 1 : 1;
+    }
+    return run < 0 ? run - 1 : -1;
 }
 
 std::optional<std::uint32_t> parseDate(std::string_view text) {
@@ -379,9 +382,8 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
         played.stats = own.stats;
         played.mmrText = season.ratingText(own);
         played.file = entry.file->path;
-        if (const auto* previous = std::exchange(lastOfMode[entry.file->mode], &own);
-            previous != nullptr && isRating(previous->stats.mmr) && isRating(own.stats.mmr)) {
-            played.mmrChange = own.stats.mmr - previous->stats.mmr;
+        if (const auto* previous = std::exchange(lastOfMode[entry.file->mode], &own)) {
+            played.mmrChange = ratingChange(previous->stats.mmr, own.stats.mmr);
         }
         const auto& file = *entry.file;
         for (std::uint32_t row = file.firstRow; row < file.firstRow + file.rowCount; ++row) {

@@ -1,5 +1,6 @@
 #include "Overlay.h"
 
+#include "ReportTexts.h"
 #include "SafeText.h"
 
 #include <algorithm>
@@ -46,14 +47,10 @@ td { padding: 1px 16px 1px 0; }
 // Rows the table has room for below the session line and above the latest match.
 constexpr std::size_t kModeRows = 5;
 
-std::string modeName(const std::string& mode) {
-    return mode.empty() ? "(no game mode)" : mode;
-}
-
 std::string signedChange(double change) {
     const char* direction = change > 0 ? "up" : change < 0 ? "down" : "level";
-    return "<span class=\"change " + std::string(direction) + "\">" + (change > 0 ? "+" : "") +
-           twoDecimals(change) + "</span>";
+    return "<span class=\"change " + std::string(direction) + "\">" + twoDecimalChange(change) +
+           "</span>";
 }
 
 void appendMode(std::string& out, const ModeSession& mode) {
@@ -61,7 +58,7 @@ void appendMode(std::string& out, const ModeSession& mode) {
            "</span></td>";
     out += "<td class=\"streak ";
     out += mode.currentStreak > 0 ? "win" : "loss";
-    out += "\">" + streakText(mode.currentStreak) + "</td>";
+    out += "\">" + streak(mode.currentStreak) + "</td>";
     out += "<td class=\"mmr\">" + (mode.mmrNow ? twoDecimals(*mode.mmrNow) : "-") + "</td>";
     out += "<td>" + (mode.mmrChange ? signedChange(*mode.mmrChange) : "") + "</td>";
     out += "<td class=\"marks\">";
