@@ -22,6 +22,8 @@ endif()
 # files and the game's stream. The MinGW toolchain points both at cmake/windows.
 find_package(CLI11 2 CONFIG REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
+# The text of the report's page, charts and overlay, from fmt's headers alone.
+find_package(fmt 9 REQUIRED)
 
 # The recorder's Boost.JSON (arrived in 1.75); the MinGW build links its headers instead.
 if(NOT CMAKE_CROSSCOMPILING)

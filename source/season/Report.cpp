@@ -121,14 +121,9 @@ ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) 
     for (const auto& entry : entries) {
         const auto& stats = entry.row->stats;
         ++summary.matches;
-        if (stats.win) {
-            ++summary.wins;
-            run = run > 0 ? run + 1 : 1;
-            summary.longestWinStreak = std::max(summary.longestWinStreak, run);
-        } else {
-            ++summary.losses;
-            run = run < 0 ? run - 1 : -1;
-        }
+        ++(stats.win ? summary.wins : summary.losses);
+        run = streakAfter(run, stats.win);
+        summary.longestWinStreak = std::max(summary.longestWinStreak, run);
         summary.mvps += stats.mvp != 0;
         score += stats.score;
         goals += stats.goals;
@@ -151,10 +146,7 @@ ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) 
     summary.currentStreak = run;
     summary.winRate = summary.wins / matches;
     if (summary.mmrFirst) {
-        // Ratings are written with six significant digits; rounding drops the float noise of
-        // the difference (987.25 - 912.457 gives 74.793, not 74.79300000000001).
-        // Adding 0 turns a rounded -0 into 0.
-        summary.mmrChange = ratingChange(*summary.mmrLast, *summary.mmrFirst);
+        summary.mmrChange = ratingChange(*summary.mmrFirst, *summary.mmrLast);
     }
     summary.avgScore = static_cast<double>(score) / matches;
     summary.avgGoals = static_cast<double>(goals) / matches;
@@ -211,15 +203,271 @@ FileCounts countFiles(const Season& season, const ReportOptions& options) {
     return counts;
 }
 
+constexpr auto kNobody = std::numeric_limits<std::uint32_t>::max();
+
+// Why the name in the most files is the one reported, in words.
+std::string mostFilesReason(const FileCounts& counted, const ReportOptions& options) {
+    const auto& most = counted.names.front();
+    const auto tied = static_cast<std::size_t>(
+        std::count_if(counted.names.begin() + 1, counted.names.end(),
+                      [&most](const NameCount& other) { return other.files == most.files; }));
+    std::string why = "the name in the most match files: " + std::to_string(most.files) + " of " +
+                      std::to_string(counted.considered);
+    if (options.since) {
+        why += counted.anyInWindow ? " from " + formatDate(*options.since) + " on"
+                                   : " (none is from " + formatDate(*options.since) + " on)";
+    }
+    if (tied > 0) {
+        why += "; tied with " + std::to_string(tied) + " other name" + (tied > 1 ? "s" : "") +
+               ", first in name order; --player picks another";
+    }
+    return why;
+}
+
+// Names the player in the report and returns their number in the season: kNobody for a given
+// name that no file holds, nothing when no file names anyone to pick.
+std::optional<std::uint32_t> pickPlayer(const Season& season, const ReportOptions& options,
+                                        Report& report) {
+    if (options.player) {
+        report.player = *options.player;
+        report.why = "given with --player";
+        std::uint32_t player = kNobody;
+        for (std::uint32_t id = 0; id < season.nameCount(); ++id) {
+            if (season.name(id) == report.player) {
+                player = id;
+            }
+        }
+        return player;
+    }
+    const auto counted = countFiles(season, options);
+    if (counted.names.empty()) {
+        return std::nullopt;
+    }
+    report.player = counted.names.front().name;
+    report.why = mostFilesReason(counted, options);
+    return counted.names.front().id;
+}
+
+// The player's matches in the window, in time order, the path ordering two matches of one
+// second.
+std::vector<Entry> matchesOf(const Season& season, std::uint32_t player,
+                             const ReportOptions& options) {
+    std::vector<Entry> entries;
+    if (player == kNobody) {
+        return entries;
+    }
+    const auto& rows = season.rows();
+    for (const auto& file : season.files()) {
+        if (!inWindow(file, options)) {
+            continue;
+        }
+        // Two players of one name in a match: the first row is taken.
+        for (std::uint32_t row = file.firstRow; row < file.firstRow + file.rowCount; ++row) {
+            if (rows[row].name == player) {
+                entries.push_back({file.time, &file, &rows[row]});
+                break;
+            }
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.time, a.file->path) < std::tie(b.time, b.file->path);
+    });
+    return entries;
+}
+
+constexpr auto kNoMatch = std::numeric_limits<std::size_t>::max();
+
+// The player's best match so far in one figure.
+struct Best {
+    std::optional<MatchRecord> Records::*record;
+    std::int32_t PlayerStats::*figure;
+    std::int32_t value = 0;
+    std::size_t match = kNoMatch;
+};
+
+// One pass over the player's matches in time order: each match's line in the report, the
+// companions, the clock, the records and the totals.
+class MatchPass {
+public:
+    MatchPass(const Season& season, std::uint32_t player, const std::vector<Entry>& entries,
+              Report& report)
+        : season_(season), player_(player), entries_(entries), report_(report),
+          teammates_(season.nameCount()), opponents_(season.nameCount()),
+          lastOfMode_(entries.empty() ? 0 : season.modeCount(), nullptr) {
+        for (std::size_t slot = 0; slot < report.weekHours.size(); ++slot) {
+            report.weekHours[slot].slot = static_cast<int>(slot);
+        }
+    }
+
+    void add(std::size_t match) {
+        const auto& entry = entries_[match];
+        auto played = playedMatch(entry);
+        countCompanions(entry, match, played);
+        countClock(entry.time, entry.row->stats.win);
+        countRecords(match);
+        countTotal(entry.row->stats);
+        report_.matches.push_back(std::move(played));
+    }
+
+    void finish() {
+        if (report_.total.matches > 0) {
+            report_.total.winRate = report_.total.wins / static_cast<double>(report_.total.matches);
+        }
+        for (int slot = 0; slot < 24; ++slot) {
+            hours_[static_cast<std::size_t>(slot)].slot = slot;
+        }
+        for (int slot = 0; slot < 7; ++slot) {
+            weekdays_[static_cast<std::size_t>(slot)].slot = slot;
+        }
+        report_.hours = played(std::move(hours_));
+        report_.weekdays = played(std::move(weekdays_));
+        for (auto& cell : report_.weekHours) {
+            cell.winRate = cell.matches > 0 ? cell.wins / static_cast<double>(cell.matches) : 0.0;
+        }
+        report_.own = ownSums_.perMatch(report_.total.matches);
+        for (const auto& best : bests_) {
+            if (best.match != kNoMatch) {
+                report_.records.*best.record = MatchRecord{
+                    best.value, report_.matches[best.match].time, report_.matches[best.match].mode};
+            }
+        }
+        report_.teammates = std::move(teammates_).sorted();
+        report_.opponents = std::move(opponents_).sorted();
+    }
+
+private:
+    PlayedMatch playedMatch(const Entry& entry) {
+        const auto& own = *entry.row;
+        PlayedMatch played;
+        played.time = entry.time;
+        played.mode = season_.mode(entry.file->mode);
+        played.stats = own.stats;
+        played.mmrText = season_.ratingText(own);
+        played.file = entry.file->path;
+        if (const auto* previous = std::exchange(lastOfMode_[entry.file->mode], &own)) {
+            played.mmrChange = ratingChange(previous->stats.mmr, own.stats.mmr);
+        }
+        return played;
+    }
+
+    void countCompanions(const Entry& entry, std::size_t match, PlayedMatch& played) {
+        const auto& rows = season_.rows();
+        const auto& file = *entry.file;
+        const auto& own = entry.row->stats;
+        for (std::uint32_t row = file.firstRow; row < file.firstRow + file.rowCount; ++row) {
+            const auto name = rows[row].name;
+            if (name == player_) {
+                continue;
+            }
+            const bool sameTeam = rows[row].stats.team == own.team;
+            if ((sameTeam ? teammates_ : opponents_).add(season_, name, match, own)) {
+                (sameTeam ? played.teammates : played.opponents).emplace_back(season_.name(name));
+            }
+        }
+    }
+
+    void countClock(MatchTime time, bool win) {
+        if (const auto date = dateOf(time); date != weekdayDate_) {
+            weekdayDate_ = date;
+            weekday_ = weekdayOf(date);
+        }
+        const auto hour = static_cast<int>(time / 10000 % 100);
+        count(hours_[static_cast<std::size_t>(hour)], win);
+        count(weekdays_[static_cast<std::size_t>(weekday_)], win);
+        count(report_.weekHours[static_cast<std::size_t>(weekday_ * 24 + hour)], win);
+    }
+
+    void countRecords(std::size_t match) {
+        const auto& entry = entries_[match];
+        const auto& own = entry.row->stats;
+        for (auto& best : bests_) {
+            if (best.match == kNoMatch || own.*best.figure > best.value) {
+                best.value = own.*best.figure;
+                best.match = match;
+            }
+        }
+        run_ = own.win ? run_ + 1 : 0;
+        if (run_ > report_.records.winStreak) {
+            report_.records.winStreak = run_;
+            report_.records.winStreakFrom =
+                entries_[match + 1 - static_cast<std::size_t>(run_)].time;
+            report_.records.winStreakTo = entry.time;
+        }
+    }
+
+    void countTotal(const PlayerStats& own) {
+        auto& total = report_.total;
+        ++total.matches;
+        ++(own.win ? total.wins : total.losses);
+        total.mvps += own.mvp != 0;
+        total.goals += own.goals;
+        total.shots += own.shots;
+        ownSums_.add(own);
+    }
+
+    const Season& season_;
+    std::uint32_t player_;
+    const std::vector<Entry>& entries_;
+    Report& report_;
+    CompanionTally teammates_;
+    CompanionTally opponents_;
+    std::vector<const SeasonRow*> lastOfMode_; // by mode, the player's latest row
+    std::vector<ClockSummary> hours_ = std::vector<ClockSummary>(24);
+    std::vector<ClockSummary> weekdays_ = std::vector<ClockSummary>(7);
+    std::uint32_t weekdayDate_ = 0; // the date weekday_ is of
+    int weekday_ = 0;
+    OwnSums ownSums_;
+    Best bests_[5] = {{&Records::score, &PlayerStats::score},
+                      {&Records::goals, &PlayerStats::goals},
+                      {&Records::assists, &PlayerStats::assists},
+                      {&Records::saves, &PlayerStats::saves},
+                      {&Records::shots, &PlayerStats::shots}};
+    int run_ = 0; // wins in a row over every mode
+};
+
+// By game mode, then time: each mode's summary, and the days.
+void summarizeModes(const Season& season, std::vector<Entry> entries, Report& report) {
+    std::stable_sort(entries.begin(), entries.end(), [&season](const Entry& a, const Entry& b) {
+        return season.mode(a.file->mode) < season.mode(b.file->mode);
+    });
+    std::map<std::uint32_t, DaySummary> days;
+    std::vector<Entry> group;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        group.push_back(entries[i]);
+        auto& day = days[dateOf(entries[i].time)];
+        day.date = dateOf(entries[i].time);
+        ++day.matches;
+        ++(entries[i].row->stats.win ? day.wins : day.losses);
+        if (i + 1 == entries.size() || entries[i + 1].file->mode != entries[i].file->mode) {
+            report.modes.push_back(summarize(season.mode(entries[i].file->mode), group));
+            group.clear();
+        }
+    }
+    for (const auto& [date, day] : days) {
+        report.days.push_back(day);
+    }
+}
+
 } // namespace
 
 bool isRating(double mmr) {
     return std::isfinite(mmr) && std::fabs(mmr) <= double{FLT_MAX};
 }
 
-double ratingChange(double now, double start) {
-    // Adding 0 turns a rounded -0 into 0.
-    return std::round((now - start) * 1e6) / 1e6 + 0.0;
+std::optional<double> ratingChange(double from, double to) {
+    if (!isRating(from) || !isRating(to)) {
+        return std::nullopt;
+    }
+    // Rounding drops the float noise (987.25 - 912.457 gives 74.793, not 74.79300000000001);
+    // adding 0 turns a rounded -0 into 0.
+    return std::round((to - from) * 1e6) / 1e6 + 0.0;
+}
+
+int streakAfter(int run, bool win) {
+    if (win) {
+        return run > 0 ? run + 1 : 1;
+    }
+    return run < 0 ? run - 1 : -1;
 }
 
 std::optional<std::uint32_t> parseDate(std::string_view text) {
@@ -284,190 +532,22 @@ std::vector<NameCount> namesByFileCount(const Season& season, const ReportOption
 }
 
 std::optional<Report> buildReport(const Season& season, const ReportOptions& options) {
-    const auto& files = season.files();
-    const auto& rows = season.rows();
-
     Report report;
-    report.files = files.size();
+    report.files = season.files().size();
     report.skipped = season.skipped().size();
     report.copies = season.copies();
     report.since = options.since;
-
-    constexpr auto kNobody = std::numeric_limits<std::uint32_t>::max();
-    std::uint32_t player = kNobody;
-    if (options.player) {
-        report.player = *options.player;
-        report.why = "given with --player";
-        for (std::uint32_t id = 0; id < season.nameCount(); ++id) {
-            if (season.name(id) == report.player) {
-                player = id;
-            }
-        }
-    } else {
-        const auto counted = countFiles(season, options);
-        if (counted.names.empty()) {
-            return std::nullopt;
-        }
-        const auto& most = counted.names.front();
-        player = most.id;
-        const auto tied = static_cast<std::size_t>(
-            std::count_if(counted.names.begin() + 1, counted.names.end(),
-                          [&most](const NameCount& other) { return other.files == most.files; }));
-        report.player = most.name;
-        report.why = "the name in the most match files: " + std::to_string(most.files) + " of " +
-                     std::to_string(counted.considered);
-        if (options.since) {
-            report.why += counted.anyInWindow
-                              ? " from " + formatDate(*options.since) + " on"
-                              : " (none is from " + formatDate(*options.since) + " on)";
-        }
-        if (tied > 0) {
-            report.why += "; tied with " + std::to_string(tied) + " other name" +
-                          (tied > 1 ? "s" : "") + ", first in name order; --player picks another";
-        }
+    const auto player = pickPlayer(season, options, report);
+    if (!player) {
+        return std::nullopt;
     }
-
-    std::vector<Entry> entries;
-    if (player != kNobody) {
-        for (const auto& file : files) {
-            if (!inWindow(file, options)) {
-                continue;
-            }
-            // Two players of one name in a match: the first row is taken.
-            for (std::uint32_t row = file.firstRow; row < file.firstRow + file.rowCount; ++row) {
-                if (rows[row].name == player) {
-                    entries.push_back({file.time, &file, &rows[row]});
-                    break;
-                }
-            }
-        }
-    }
-
-    // In time order, the path ordering two matches of one second.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return std::tie(a.time, a.file->path) < std::tie(b.time, b.file->path);
-    });
-    CompanionTally teammates(season.nameCount());
-    CompanionTally opponents(season.nameCount());
-    std::vector<const SeasonRow*> lastOfMode(entries.empty() ? 0 : season.modeCount(), nullptr);
-    std::vector<ClockSummary> hours(24), weekdays(7);
-    for (std::size_t slot = 0; slot < report.weekHours.size(); ++slot) {
-        report.weekHours[slot].slot = static_cast<int>(slot);
-    }
-    std::uint32_t weekdayDate = 0;
-    int weekday = 0;
-    OwnSums ownSums;
-    constexpr auto kNoMatch = std::numeric_limits<std::size_t>::max();
-    struct Best {
-        std::optional<MatchRecord> Records::*record;
-        std::int32_t PlayerStats::*figure;
-        std::int32_t value = 0;
-        std::size_t match = kNoMatch;
-    };
-    Best bests[] = {{&Records::score, &PlayerStats::score},
-                    {&Records::goals, &PlayerStats::goals},
-                    {&Records::assists, &PlayerStats::assists},
-                    {&Records::saves, &PlayerStats::saves},
-                    {&Records::shots, &PlayerStats::shots}};
-    int run = 0;
+    auto entries = matchesOf(season, *player, options);
+    MatchPass pass(season, *player, entries, report);
     for (std::size_t match = 0; match < entries.size(); ++match) {
-        const auto& entry = entries[match];
-        const auto& own = *entry.row;
-        PlayedMatch played;
-        played.time = entry.time;
-        played.mode = season.mode(entry.file->mode);
-        played.stats = own.stats;
-        played.mmrText = season.ratingText(own);
-        played.file = entry.file->path;
-        if (const auto* previous = std::exchange(lastOfMode[entry.file->mode], &own);
-            previous != nullptr && isRating(previous->stats.mmr) && isRating(own.stats.mmr)) {
-            played.mmrChange = own.stats.mmr - previous->stats.mmr;
-        }
-        const auto& file = *entry.file;
-        for (std::uint32_t row = file.firstRow; row < file.firstRow + file.rowCount; ++row) {
-            const auto name = rows[row].name;
-            if (name == player) {
-                continue;
-            }
-            const bool sameTeam = rows[row].stats.team == own.stats.team;
-            if ((sameTeam ? teammates : opponents).add(season, name, match, own.stats)) {
-                (sameTeam ? played.teammates : played.opponents).emplace_back(season.name(name));
-            }
-        }
-        if (const auto date = dateOf(entry.time); date != weekdayDate) {
-            weekdayDate = date;
-            weekday = weekdayOf(date);
-        }
-        const auto hour = static_cast<int>(entry.time / 10000 % 100);
-        count(hours[static_cast<std::size_t>(hour)], own.stats.win);
-        count(weekdays[static_cast<std::size_t>(weekday)], own.stats.win);
-        count(report.weekHours[static_cast<std::size_t>(weekday * 24 + hour)], own.stats.win);
-        ownSums.add(own.stats);
-        for (auto& best : bests) {
-            if (best.match == kNoMatch || own.stats.*best.figure > best.value) {
-                best.value = own.stats.*best.figure;
-                best.match = match;
-            }
-        }
-        run = own.stats.win ? run + 1 : 0;
-        if (run > report.records.winStreak) {
-            report.records.winStreak = run;
-            report.records.winStreakFrom = entries[match + 1 - static_cast<std::size_t>(run)].time;
-            report.records.winStreakTo = entry.time;
-        }
-        auto& total = report.total;
-        ++total.matches;
-        ++(own.stats.win ? total.wins : total.losses);
-        total.mvps += own.stats.mvp != 0;
-        total.goals += own.stats.goals;
-        total.shots += own.stats.shots;
-        report.matches.push_back(std::move(played));
+        pass.add(match);
     }
-    if (report.total.matches > 0) {
-        report.total.winRate = report.total.wins / static_cast<double>(report.total.matches);
-    }
-    for (int slot = 0; slot < 24; ++slot) {
-        hours[static_cast<std::size_t>(slot)].slot = slot;
-    }
-    for (int slot = 0; slot < 7; ++slot) {
-        weekdays[static_cast<std::size_t>(slot)].slot = slot;
-    }
-    report.hours = played(std::move(hours));
-    report.weekdays = played(std::move(weekdays));
-    for (auto& cell : report.weekHours) {
-        cell.winRate = cell.matches > 0 ? cell.wins / static_cast<double>(cell.matches) : 0.0;
-    }
-    report.own = ownSums.perMatch(report.total.matches);
-    for (const auto& best : bests) {
-        if (best.match != kNoMatch) {
-            report.records.*best.record = MatchRecord{best.value, report.matches[best.match].time,
-                                                      report.matches[best.match].mode};
-        }
-    }
-    report.teammates = std::move(teammates).sorted();
-    report.opponents = std::move(opponents).sorted();
-
-    // By game mode, then time.
-    std::stable_sort(entries.begin(), entries.end(), [&season](const Entry& a, const Entry& b) {
-        return season.mode(a.file->mode) < season.mode(b.file->mode);
-    });
-
-    std::map<std::uint32_t, DaySummary> days;
-    std::vector<Entry> group;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        group.push_back(entries[i]);
-        auto& day = days[dateOf(entries[i].time)];
-        day.date = dateOf(entries[i].time);
-        ++day.matches;
-        ++(entries[i].row->stats.win ? day.wins : day.losses);
-        if (i + 1 == entries.size() || entries[i + 1].file->mode != entries[i].file->mode) {
-            report.modes.push_back(summarize(season.mode(entries[i].file->mode), group));
-            group.clear();
-        }
-    }
-    for (const auto& [date, day] : days) {
-        report.days.push_back(day);
-    }
+    pass.finish();
+    summarizeModes(season, std::move(entries), report);
     return report;
 }
 

@@ -165,9 +165,11 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
 // A rating the plug-in can write for a player: a finite float. nan and inf stand for a rating
 // the game did not have, and a larger value cannot come from the game at all.
 bool isRating(double mmr);
-// From one rating to another, with the float noise of the difference rounded off (ratings are
-// written with six significant digits) and never -0.
-double ratingChange(double now, double start);
+// From one rating to the next, with the float noise of the difference rounded off (ratings are
+// written with six significant digits) and never -0; nothing unless both are ratings.
+std::optional<double> ratingChange(double from, double to);
+// The streak after one more match: wins in a row at the end, or minus the losses in a row.
+int streakAfter(int run, bool win);
 
 // YYYY-MM-DD with a real calendar date from kFirstYear on, as YYYYMMDD.
 std::optional<std::uint32_t> parseDate(std::string_view text);

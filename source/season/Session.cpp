@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <tuple>
 
@@ -86,19 +85,13 @@ ModeSession Session::summarize(const std::string& name, const Mode& mode) const 
     out.mode = name;
     const Result* previous = mode.before ? &*mode.before : nullptr;
     for (const auto& result : mode.results) {
-        out.latestChange.reset();
-        if (previous != nullptr && std::isfinite(previous->mmr) && std::isfinite(result.mmr)) {
-            out.latestChange = ratingChange(result.mmr, previous->mmr);
-        }
+        out.latestChange =
+            previous != nullptr ? ratingChange(previous->mmr, result.mmr) : std::nullopt;
         previous = &result;
         out.latestTime = result.time;
         ++out.matches;
         ++(result.win ? out.wins : out.losses);
-        if (result.win) {
-            out.currentStreak = out.currentStreak > 0 ? out.currentStreak + 1 : 1;
-        } else {
-            out.currentStreak = out.currentStreak < 0 ? out.currentStreak - 1 : -1;
-        }
+        out.currentStreak = streakAfter(out.currentStreak, result.win);
         if (isRating(result.mmr)) {
             if (!out.mmrStart) {
                 out.mmrStart = result.mmr;
@@ -110,7 +103,7 @@ ModeSession Session::summarize(const std::string& name, const Mode& mode) const 
         out.mmrStart = mode.before->mmr;
     }
     if (out.mmrNow) {
-        out.mmrChange = ratingChange(*out.mmrNow, *out.mmrStart);
+        out.mmrChange = ratingChange(*out.mmrStart, *out.mmrNow);
     }
     const auto first = mode.results.size() > kLastResults ? mode.results.size() - kLastResults : 0;
     for (auto at = mode.results.begin() + static_cast<std::ptrdiff_t>(first);
@@ -132,20 +125,6 @@ SessionSummary Session::summary() const {
         out.losses += out.modes.back().losses;
     }
     return out;
-}
-
-std::string streakText(int run) {
-    if (run == 0) {
-        return "-";
-    }
-    // Appended rather than "W" + text: GCC 12 at -O3 takes that insert for an overlapping copy.
-    std::string text(1, run > 0 ? 'W' : 'L');
-    text += std::to_string(std::abs(run));
-    return text;
-}
-
-std::string twoDecimals(double value) {
-    return fixedDecimals(value, 2);
 }
 
 } // namespace scorvane::report

@@ -30,7 +30,7 @@ struct ModeSession {
     std::optional<double> mmrChange;
     std::string last10; // 'W' and 'L', oldest first
     // The newest match's own change against the mode's match before it; nothing when either
-    // rating is not finite or there is no match before it.
+    // is no rating (see isRating) or there is no match before it.
     std::optional<double> latestChange;
     MatchTime latestTime = 0;
 };
@@ -88,10 +88,5 @@ private:
     std::map<std::string, Held> held_;
     std::map<std::string, std::string> identityOfFile_;
 };
-
-// As the session's lines and overlay show them: W3, L2, or - before the first match; a rating
-// with two decimals.
-std::string streakText(int run);
-std::string twoDecimals(double value);
 
 } // namespace scorvane::report

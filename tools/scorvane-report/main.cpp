@@ -200,47 +200,51 @@ std::size_t widestLine(std::string_view text) {
 // The summary keeps to this width in any console wider.
 constexpr std::size_t kSummaryColumns = 80;
 
-// columns: the console's width, which the text report must fit; nothing when it may run as
-// wide as its tables.
-int report(const Arguments& arguments, std::optional<std::size_t> columns) {
-    if (arguments.watch) {
-        WatchOptions options;
-        options.player = arguments.report.player;
-        options.sessionStart = arguments.sessionStart;
-        if (arguments.overlay) {
-            options.overlay = pathFromUtf8(*arguments.overlay);
-        }
-        options.json = arguments.json;
-        options.folder = pathFromUtf8(arguments.folder);
-        return runWatch(options);
+WatchOptions watchOptions(const Arguments& arguments) {
+    WatchOptions options;
+    options.player = arguments.report.player;
+    options.sessionStart = arguments.sessionStart;
+    if (arguments.overlay) {
+        options.overlay = pathFromUtf8(*arguments.overlay);
     }
-    const auto folder = pathFromUtf8(arguments.folder);
+    options.json = arguments.json;
+    options.folder = pathFromUtf8(arguments.folder);
+    return options;
+}
+
+// The match files below the folder; nothing, said on standard error, when there is no folder
+// to read or no match file in it.
+std::optional<std::vector<std::filesystem::path>> findFiles(const Arguments& arguments,
+                                                            const std::filesystem::path& folder,
+                                                            std::size_t& skippedFolders) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
         std::cerr << "scorvane-report: " << terminalText(arguments.folder)
                   << (std::filesystem::exists(folder, error) ? ": not a folder"
                                                              : ": no such folder")
                   << "\n";
-        return kUsageOrInput;
+        return std::nullopt;
     }
-    const auto search = findMatchFiles(folder);
+    auto search = findMatchFiles(folder);
     for (const auto& unread : search.unreadFolders) {
         if (unread.path == folder) {
             std::cerr << "scorvane-report: cannot read " << terminalText(arguments.folder) << ": "
                       << unread.reason << "\n";
-            return kUsageOrInput;
+            return std::nullopt;
         }
         std::cerr << "scorvane-report: skipped folder " << terminalText(utf8Path(unread.path))
                   << ": cannot be listed: " << unread.reason << "\n";
     }
-    const auto& paths = search.matchFiles;
-    if (paths.empty()) {
+    if (search.matchFiles.empty()) {
         std::cerr << "scorvane-report: no match files (.csv) below "
                   << terminalText(arguments.folder) << "\n";
-        return kUsageOrInput;
+        return std::nullopt;
     }
+    skippedFolders = search.unreadFolders.size();
+    return std::move(search.matchFiles);
+}
 
-    Season season;
+void readFiles(const std::vector<std::filesystem::path>& paths, Season& season) {
     for (const auto& path : paths) {
         if (!season.read(path)) {
             const auto& skipped = season.skipped().back();
@@ -248,15 +252,89 @@ int report(const Arguments& arguments, std::optional<std::size_t> columns) {
                       << terminalText(skipped.reason) << "\n";
         }
     }
+}
 
+// columns: the console's width, which the text report must fit; nothing when it may run as
+// wide as its tables.
+std::string reportText(const Arguments& arguments, const Report& report,
+                       std::optional<std::size_t> columns) {
+    std::string text = arguments.json ? renderJson(report) : renderTable(report);
+    if (const auto tableWidth = widestLine(text);
+        !arguments.json && columns && tableWidth > *columns) {
+        text = renderSummary(report, std::min(*columns, kSummaryColumns)) + "\n";
+        text += arguments.html
+                    ? "The full tables and the charts: " + terminalText(*arguments.html) + "\n"
+                    : "The full tables need " + std::to_string(tableWidth) +
+                          " columns; --html FILE writes them into a page.\n";
+    }
+    return text;
+}
+
+// A browser that will not start costs the report nothing: the page is written.
+void openPage(const std::filesystem::path& page, const std::string& named) {
+    std::string why;
+    switch (openInBrowser(page, why)) {
+    case BrowserStart::started:
+        break;
+    case BrowserStart::noProgram: {
+        const auto kind = utf8Path(page.extension());
+        std::cerr << "scorvane-report: no program is set to open "
+                  << (kind.empty() ? "files without an extension" : terminalText(kind) + " files")
+                  << "; open " << terminalText(named) << " yourself\n";
+        break;
+    }
+    case BrowserStart::failed:
+        std::cerr << "scorvane-report: cannot open " << terminalText(named)
+                  << " in a browser: " << terminalText(why) << "\n";
+        break;
+    }
+}
+
+// The page is written byte for byte; the sheet in text mode, so that its lines end as those of
+// the match files on this system. False when one could not be written.
+bool writeFiles(const Arguments& arguments, const Report& report,
+                const std::filesystem::path& folder) {
+    bool written = true;
+    if (arguments.html) {
+        const auto page = pathFromUtf8(*arguments.html);
+        if (const auto failure = writeOutputFile(page, renderHtml(report), false)) {
+            std::cerr << "scorvane-report: cannot write the page " << terminalText(*arguments.html)
+                      << ": " << *failure << "\n";
+            written = false;
+        } else if (arguments.open) {
+            openPage(page, *arguments.html);
+        }
+    }
+    if (arguments.sheet) {
+        if (const auto failure = writeOutputFile(pathFromUtf8(*arguments.sheet),
+                                                 renderSheet(report, folder), true)) {
+            std::cerr << "scorvane-report: cannot write the sheet "
+                      << terminalText(*arguments.sheet) << ": " << *failure << "\n";
+            written = false;
+        }
+    }
+    return written;
+}
+
+int report(const Arguments& arguments, std::optional<std::size_t> columns) {
+    if (arguments.watch) {
+        return runWatch(watchOptions(arguments));
+    }
+    const auto folder = pathFromUtf8(arguments.folder);
+    std::size_t skippedFolders = 0;
+    const auto paths = findFiles(arguments, folder, skippedFolders);
+    if (!paths) {
+        return kUsageOrInput;
+    }
+    Season season;
+    readFiles(*paths, season);
     auto report = buildReport(season, arguments.report);
     if (!report) {
-        std::cerr << "scorvane-report: none of the " << paths.size() << " files below "
+        std::cerr << "scorvane-report: none of the " << paths->size() << " files below "
                   << terminalText(arguments.folder) << " could be read as a match file\n";
         return kUsageOrInput;
     }
-
-    report->skippedFolders = search.unreadFolders.size();
+    report->skippedFolders = skippedFolders;
     if (arguments.report.player && report->modes.empty()) {
         std::cerr << "scorvane-report: " << noMatchesOf(report->player, season, arguments.report)
                   << "\n";
@@ -265,56 +343,13 @@ int report(const Arguments& arguments, std::optional<std::size_t> columns) {
 
     // The report comes first: a page or sheet that cannot be written loses nothing else.
     int exitStatus = 0;
-    std::string text = arguments.json ? renderJson(*report) : renderTable(*report);
-    if (const auto tableWidth = widestLine(text);
-        !arguments.json && columns && tableWidth > *columns) {
-        text = renderSummary(*report, std::min(*columns, kSummaryColumns)) + "\n";
-        text += arguments.html
-                    ? "The full tables and the charts: " + terminalText(*arguments.html) + "\n"
-                    : "The full tables need " + std::to_string(tableWidth) +
-                          " columns; --html FILE writes them into a page.\n";
-    }
-
+    const auto text = reportText(arguments, *report, columns);
     if (!std::cout.write(text.data(), static_cast<std::streamsize>(text.size())).flush()) {
         std::cerr << "scorvane-report: cannot write the report\n";
         exitStatus = 1;
     }
-    // The page is written byte for byte; the sheet in text mode, so that its lines end as
-    // those of the match files on this system.
-    if (arguments.html) {
-        const auto page = pathFromUtf8(*arguments.html);
-        if (const auto failure = writeOutputFile(page, renderHtml(*report), false)) {
-            std::cerr << "scorvane-report: cannot write the page " << terminalText(*arguments.html)
-                      << ": " << *failure << "\n";
-            exitStatus = 1;
-        } else if (arguments.open) {
-            // A browser that will not start costs the report nothing: the page is written.
-            std::string why;
-            switch (openInBrowser(page, why)) {
-            case BrowserStart::started:
-                break;
-            case BrowserStart::noProgram: {
-                const auto kind = utf8Path(page.extension());
-                std::cerr << "scorvane-report: no program is set to open "
-                          << (kind.empty() ? "files without an extension"
-                                           : terminalText(kind) + " files")
-                          << "; open " << terminalText(*arguments.html) << " yourself\n";
-                break;
-            }
-            case BrowserStart::failed:
-                std::cerr << "scorvane-report: cannot open " << terminalText(*arguments.html)
-                          << " in a browser: " << terminalText(why) << "\n";
-                break;
-            }
-        }
-    }
-    if (arguments.sheet) {
-        if (const auto failure = writeOutputFile(pathFromUtf8(*arguments.sheet),
-                                                 renderSheet(*report, folder), true)) {
-            std::cerr << "scorvane-report: cannot write the sheet "
-                      << terminalText(*arguments.sheet) << ": " << *failure << "\n";
-            exitStatus = 1;
-        }
+    if (!writeFiles(arguments, *report, folder)) {
+        exitStatus = 1;
     }
     return exitStatus;
 }

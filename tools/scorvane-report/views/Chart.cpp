@@ -4,9 +4,12 @@
 #include "SafeText.h"
 #include "ValueAxis.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace scorvane::report {
@@ -86,62 +89,92 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
     };
     const auto at = [](double value) { return fixedDecimals(value, 1); };
 
-    const std::string title = "MMR of " + htmlText(player) + " in " + htmlText(modeName(mode)) +
-                              " over " + std::to_string(points.size()) + " match" +
-                              (points.size() == 1 ? "" : "es");
-    out += "<svg class=\"mmr-chart " + std::string(size.kind) + "\" role=\"img\" aria-label=\"" +
-           title + "\" viewBox=\"0 0 " + at(kWidth) + " " + at(kHeight) + "\" width=\"" +
-           at(kWidth) + "\" height=\"" + at(kHeight) + "\">\n<title>" + title + "</title>\n";
-    out += "<rect class=\"plot\" x=\"" + at(kLeft) + "\" y=\"" + at(kTop) + "\" width=\"" +
-           at(kPlotWidth) + "\" height=\"" + at(kPlotHeight) + "\"/>\n";
+    const auto title =
+        fmt::format("MMR of {} in {} over {} match{}", htmlText(player), htmlText(modeName(mode)),
+                    points.size(), points.size() == 1 ? "" : "es");
+    auto to = std::back_inserter(out);
+    fmt::format_to(to,
+                   R"(<svg class="mmr-chart {}" role="img" aria-label="{}" viewBox="0 0 {} {}" )"
+                   R"(width="{}" height="{}">)"
+                   "\n<title>{}</title>\n",
+                   size.kind, title, at(kWidth), at(kHeight), at(kWidth), at(kHeight), title);
+    fmt::format_to(to,
+                   R"(<rect class="plot" x="{}" y="{}" width="{}" height="{}"/>)"
+                   "\n",
+                   at(kLeft), at(kTop), at(kPlotWidth), at(kPlotHeight));
 
+    const auto left = at(kLeft), right = at(kLeft + kPlotWidth);
+    const auto top = at(kTop), bottom = at(kTop + kPlotHeight);
     for (const double tick : axis.ticks) {
         const auto tickY = at(y(tick));
-        out += "<line class=\"grid\" x1=\"" + at(kLeft) + "\" y1=\"" + tickY + "\" x2=\"" +
-               at(kLeft + kPlotWidth) + "\" y2=\"" + tickY + "\"/>\n";
-        out += "<text class=\"tick rating-tick\" x=\"" + at(kLeft - 8) + "\" y=\"" + tickY +
-               "\" text-anchor=\"end\" dominant-baseline=\"middle\">" +
-               fixedDecimals(tick, axis.decimals) + "</text>\n";
+        fmt::format_to(to,
+                       R"(<line class="grid" x1="{}" y1="{}" x2="{}" y2="{}"/>)"
+                       "\n",
+                       left, tickY, right, tickY);
+        fmt::format_to(to,
+                       R"(<text class="tick rating-tick" x="{}" y="{}" text-anchor="end" )"
+                       R"(dominant-baseline="middle">{}</text>)"
+                       "\n",
+                       at(kLeft - 8), tickY, fixedDecimals(tick, axis.decimals));
     }
     for (const auto [index, dated] : matchLabels(points, x, kLabelGap, kWidth)) {
         const auto tickX = at(x(index));
         // A label centred on the last match would run off the chart's right edge.
         const char* anchor = x(index) + kLabelGap / 2 > kWidth ? "end" : "middle";
-        out += "<line class=\"axis\" x1=\"" + tickX + "\" y1=\"" + at(kTop + kPlotHeight) +
-               "\" x2=\"" + tickX + "\" y2=\"" + at(kTop + kPlotHeight + 5) + "\"/>\n";
-        out += "<text class=\"tick match-tick\" x=\"" + tickX + "\" y=\"" +
-               at(kTop + kPlotHeight + 20) + "\" text-anchor=\"" + anchor + "\">" +
-               (dated ? formatDate(static_cast<std::uint32_t>(points[index].time / 1000000)) : "") +
-               "<tspan class=\"match-number\" x=\"" + tickX + "\" dy=\"16\">#" +
-               std::to_string(index + 1) + "</tspan></text>\n";
+        fmt::format_to(to,
+                       R"(<line class="axis" x1="{}" y1="{}" x2="{}" y2="{}"/>)"
+                       "\n",
+                       tickX, bottom, tickX, at(kTop + kPlotHeight + 5));
+        fmt::format_to(to,
+                       R"(<text class="tick match-tick" x="{}" y="{}" text-anchor="{}">{})"
+                       R"(<tspan class="match-number" x="{}" dy="16">#{}</tspan></text>)"
+                       "\n",
+                       tickX, at(kTop + kPlotHeight + 20), anchor,
+                       dated ? formatDate(static_cast<std::uint32_t>(points[index].time / 1000000))
+                             : "",
+                       tickX, index + 1);
     }
-    out += "<line class=\"axis\" x1=\"" + at(kLeft) + "\" y1=\"" + at(kTop + kPlotHeight) +
-           "\" x2=\"" + at(kLeft + kPlotWidth) + "\" y2=\"" + at(kTop + kPlotHeight) + "\"/>\n";
-    out += "<line class=\"axis\" x1=\"" + at(kLeft) + "\" y1=\"" + at(kTop) + "\" x2=\"" +
-           at(kLeft) + "\" y2=\"" + at(kTop + kPlotHeight) + "\"/>\n";
-    out += "<text class=\"axis-title\" x=\"" + at(kLeft + kPlotWidth / 2) + "\" y=\"" +
-           at(kHeight - 8) + "\" text-anchor=\"middle\">Match, in time order</text>\n";
-    out += "<text class=\"axis-title\" transform=\"rotate(-90)\" x=\"" +
-           at(-(kTop + kPlotHeight / 2)) + "\" y=\"18\" text-anchor=\"middle\">MMR</text>\n";
+    fmt::format_to(to,
+                   R"(<line class="axis" x1="{}" y1="{}" x2="{}" y2="{}"/>)"
+                   "\n",
+                   left, bottom, right, bottom);
+    fmt::format_to(to,
+                   R"(<line class="axis" x1="{}" y1="{}" x2="{}" y2="{}"/>)"
+                   "\n",
+                   left, top, left, bottom);
+    fmt::format_to(to,
+                   R"(<text class="axis-title" x="{}" y="{}" text-anchor="middle">)"
+                   "Match, in time order</text>\n",
+                   at(kLeft + kPlotWidth / 2), at(kHeight - 8));
+    fmt::format_to(to,
+                   R"svg(<text class="axis-title" transform="rotate(-90)" x="{}" y="18" )svg"
+                   R"(text-anchor="middle">MMR</text>)"
+                   "\n",
+                   at(-(kTop + kPlotHeight / 2)));
 
     // A rating that is not a number has no place on the line; its match keeps its number.
     std::string line;
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (isRating(points[i].mmr)) {
-            line += (line.empty() ? "" : " ") + at(x(i)) + "," + at(y(points[i].mmr));
+            fmt::format_to(std::back_inserter(line), "{}{},{}", line.empty() ? "" : " ", at(x(i)),
+                           at(y(points[i].mmr)));
         }
     }
-    out += "<polyline class=\"line\" points=\"" + line + "\"/>\n";
+    fmt::format_to(to,
+                   R"(<polyline class="line" points="{}"/>)"
+                   "\n",
+                   line);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const auto& point = points[i];
         if (!isRating(point.mmr)) {
             continue;
         }
         const char* result = point.win ? "win" : "loss";
-        out += "<circle class=\"point " + std::string(result) + "\" cx=\"" + at(x(i)) + "\" cy=\"" +
-               at(y(point.mmr)) + "\" r=\"4\"><title>Match " + std::to_string(i + 1) + ", " +
-               clockTime(point.time) + ": " + result + ", MMR " + formatRating(point.mmr) +
-               "</title></circle>\n";
+        fmt::format_to(to,
+                       R"(<circle class="point {}" cx="{}" cy="{}" r="4">)"
+                       "<title>Match {}, {}: {}, MMR {}</title></circle>\n",
+                       result, at(x(i)), at(y(point.mmr)), i + 1, clockTime(point.time), result,
+                       formatRating(point.mmr));
     }
     out += "</svg>\n";
 }

@@ -1,11 +1,15 @@
 #include "Overlay.h"
 
+#include "ReportTexts.h"
 #include "SafeText.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -46,25 +50,19 @@ td { padding: 1px 16px 1px 0; }
 // Rows the table has room for below the session line and above the latest match.
 constexpr std::size_t kModeRows = 5;
 
-std::string modeName(const std::string& mode) {
-    return mode.empty() ? "(no game mode)" : mode;
-}
-
 std::string signedChange(double change) {
     const char* direction = change > 0 ? "up" : change < 0 ? "down" : "level";
-    return "<span class=\"change " + std::string(direction) + "\">" + (change > 0 ? "+" : "") +
-           twoDecimals(change) + "</span>";
+    return fmt::format(R"(<span class="change {}">{}</span>)", direction, twoDecimalChange(change));
 }
 
 void appendMode(std::string& out, const ModeSession& mode) {
-    out += "<tr class=\"mode\"><td><span class=\"name\">" + htmlText(modeName(mode.mode)) +
-           "</span></td>";
-    out += "<td class=\"streak ";
-    out += mode.currentStreak > 0 ? "win" : "loss";
-    out += "\">" + streakText(mode.currentStreak) + "</td>";
-    out += "<td class=\"mmr\">" + (mode.mmrNow ? twoDecimals(*mode.mmrNow) : "-") + "</td>";
-    out += "<td>" + (mode.mmrChange ? signedChange(*mode.mmrChange) : "") + "</td>";
-    out += "<td class=\"marks\">";
+    fmt::format_to(std::back_inserter(out),
+                   R"(<tr class="mode"><td><span class="name">{}</span></td>)"
+                   R"(<td class="streak {}">{}</td><td class="mmr">{}</td><td>{}</td>)"
+                   R"(<td class="marks">)",
+                   htmlText(modeName(mode.mode)), mode.currentStreak > 0 ? "win" : "loss",
+                   streak(mode.currentStreak), mode.mmrNow ? twoDecimals(*mode.mmrNow) : "-",
+                   mode.mmrChange ? signedChange(*mode.mmrChange) : "");
     for (const char result : mode.last10) {
         out += result == 'W' ? "<span class=\"win\">W</span>" : "<span class=\"loss\">L</span>";
     }
@@ -78,16 +76,18 @@ void appendMore(std::string& out, const std::vector<const ModeSession*>& rest) {
         wins += mode->wins;
         losses += mode->losses;
     }
-    out += "<tr class=\"more\"><td colspan=\"5\">+" + std::to_string(rest.size()) + " more mode" +
-           (rest.size() == 1 ? "" : "s") + ": " + std::to_string(wins) + "-" +
-           std::to_string(losses) + "</td></tr>\n";
+    fmt::format_to(std::back_inserter(out),
+                   R"(<tr class="more"><td colspan="5">+{} more mode{}: {}-{}</td></tr>)"
+                   "\n",
+                   rest.size(), rest.size() == 1 ? "" : "s", wins, losses);
 }
 
 void appendLatest(std::string& out, const SessionMatch& match, const ModeSession* mode) {
     const auto& stats = match.stats;
-    out += "<div class=\"latest\"><span class=\"";
-    out += stats.win ? "win\">WIN" : "loss\">LOSS";
-    out += "</span> <span class=\"mode\">" + htmlText(modeName(match.mode)) + "</span>";
+    auto to = std::back_inserter(out);
+    fmt::format_to(
+        to, R"(<div class="latest"><span class="{}">{}</span> <span class="mode">{}</span>)",
+        stats.win ? "win" : "loss", stats.win ? "WIN" : "LOSS", htmlText(modeName(match.mode)));
     if (mode != nullptr && mode->latestChange) {
         out += " " + signedChange(*mode->latestChange);
     }
@@ -105,8 +105,9 @@ void appendLatest(std::string& out, const SessionMatch& match, const ModeSession
                    {"Saves", "saves", stats.saves},
                    {"Shots", "shots", stats.shots}};
     for (const auto& figure : figures) {
-        out += std::string(figure.kind == figures[0].kind ? "" : " &middot; ") + figure.label +
-               " <span class=\"" + figure.kind + "\">" + std::to_string(figure.number) + "</span>";
+        fmt::format_to(to, R"({}{} <span class="{}">{}</span>)",
+                       figure.kind == figures[0].kind ? "" : " &middot; ", figure.label,
+                       figure.kind, figure.number);
     }
     out += "</div>\n";
 }
@@ -120,9 +121,11 @@ std::string renderOverlay(const std::string& player, const SessionSummary& sessi
                       "<title>Session</title>\n";
     out += kStyle;
     out += "</head>\n<body>\n";
-    out += "<div class=\"session\"><span class=\"wins win\">" + std::to_string(session.wins) +
-           "</span> - <span class=\"losses loss\">" + std::to_string(session.losses) +
-           "</span> <span class=\"player\">" + htmlText(player) + "</span></div>\n";
+    fmt::format_to(std::back_inserter(out),
+                   R"(<div class="session"><span class="wins win">{}</span> - )"
+                   R"(<span class="losses loss">{}</span> <span class="player">{}</span></div>)"
+                   "\n",
+                   session.wins, session.losses, htmlText(player));
     // The mode being played first, then the others by when they were last played.
     std::vector<const ModeSession*> modes;
     const ModeSession* latestMode = nullptr;

@@ -4,7 +4,10 @@
 #include "ReportTexts.h"
 #include "SafeText.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
+#include <iterator>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -25,9 +28,10 @@ std::string breakableName(std::string_view name) {
 
 void appendHtmlTable(std::string& out, const char* kind, const Row& header,
                      const std::vector<Row>& rows) {
-    out += "<table class=\"" + std::string(kind) + "\">\n<thead><tr>";
+    auto to = std::back_inserter(out);
+    fmt::format_to(to, "<table class=\"{}\">\n<thead><tr>", kind);
     for (const auto& cell : header) {
-        out += "<th scope=\"col\">" + htmlText(cell) + "</th>";
+        fmt::format_to(to, R"(<th scope="col">{}</th>)", htmlText(cell));
     }
     out += "</tr></thead>\n<tbody>\n";
     for (const auto& row : rows) {
@@ -35,9 +39,12 @@ void appendHtmlTable(std::string& out, const char* kind, const Row& header,
         for (std::size_t column = 0; column < row.size(); ++column) {
             // A date and its time (or two dates) may go on two lines in a crowded table.
             const bool words = row[column].find(' ') != std::string::npos;
-            out += column == 0 ? "<th scope=\"row\">" + breakableName(row[column]) + "</th>"
-                   : words     ? "<td class=\"words\">" + htmlText(row[column]) + "</td>"
-                               : "<td>" + htmlText(row[column]) + "</td>";
+            if (column == 0) {
+                fmt::format_to(to, R"(<th scope="row">{}</th>)", breakableName(row[column]));
+            } else {
+                fmt::format_to(to, "<td{}>{}</td>", words ? R"( class="words")" : "",
+                               htmlText(row[column]));
+            }
         }
         out += "</tr>\n";
     }
@@ -82,7 +89,7 @@ table.week .r0{background:#c8413a}table.week .r1{background:#d25f57}table.week .
 // the player's own figures with them, and over the season in the header.
 void appendCompanions(std::string& out, const char* title, const char* side, const char* plural,
                       const std::vector<Companion>& companions, const OwnAverages* season) {
-    out += "<section>\n<h3>" + std::string(title) + "</h3>\n";
+    fmt::format_to(std::back_inserter(out), "<section>\n<h3>{}</h3>\n", title);
     if (companions.empty()) {
         out += "<p class=\"note\">None.</p>\n</section>\n";
         return;
@@ -95,8 +102,8 @@ void appendCompanions(std::string& out, const char* title, const char* side, con
         for (const auto& [what, figure, decimals] : {std::tuple{"goals", &OwnAverages::goals, 2},
                                                      std::tuple{"saves", &OwnAverages::saves, 2},
                                                      std::tuple{"score", &OwnAverages::score, 1}}) {
-            header.push_back("Your " + std::string(what) + " (season " +
-                             fixedDecimals(season->*figure, decimals) + ")");
+            header.push_back(
+                fmt::format("Your {} (season {})", what, fixedDecimals(season->*figure, decimals)));
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 rows[i].push_back(fixedDecimals(companions[i].own.*figure, decimals));
             }
@@ -133,15 +140,16 @@ void appendRecords(std::string& out, const Records& records) {
 void appendWeek(std::string& out, const Report& report) {
     // On a phone every third hour is labelled.
     constexpr int kLabelEvery = 3;
+    auto to = std::back_inserter(out);
     out += "<table class=\"week\">\n<thead><tr><th scope=\"col\"></th>";
     for (int hour = 0; hour < 24; ++hour) {
-        out += std::string("<th scope=\"col\"") + (hour % kLabelEvery ? " class=\"minor\"" : "") +
-               ">" + std::to_string(hour) + "</th>";
+        fmt::format_to(to, R"(<th scope="col"{}>{}</th>)",
+                       hour % kLabelEvery ? R"( class="minor")" : "", hour);
     }
     out += "</tr></thead>\n<tbody>\n";
     for (int weekday = 0; weekday < 7; ++weekday) {
         const auto name = weekdayName(weekday);
-        out += "<tr><th scope=\"row\" title=\"" + name + "\">" + name.substr(0, 3) + "</th>";
+        fmt::format_to(to, R"(<tr><th scope="row" title="{}">{}</th>)", name, name.substr(0, 3));
         for (int hour = 0; hour < 24; ++hour) {
             const auto& cell = report.weekHours[static_cast<std::size_t>(weekday * 24 + hour)];
             if (cell.matches == 0) {
@@ -149,11 +157,10 @@ void appendWeek(std::string& out, const Report& report) {
                 continue;
             }
             const auto shade = std::lround(cell.winRate * 10);
-            out += "<td class=\"r" + std::to_string(shade) + (cell.matches >= 100 ? " many" : "") +
-                   "\" title=\"" + name + " " + hourSpan(hour) + ": " +
-                   std::to_string(cell.matches) + (cell.matches == 1 ? " match, " : " matches, ") +
-                   std::to_string(cell.wins) + "-" + std::to_string(cell.losses) + ", " +
-                   percent(cell.winRate) + " won\">" + std::to_string(cell.matches) + "</td>";
+            fmt::format_to(to, R"(<td class="r{}{}" title="{} {}: {} {}, {}-{}, {} won">{}</td>)",
+                           shade, cell.matches >= 100 ? " many" : "", name, hourSpan(hour),
+                           cell.matches, cell.matches == 1 ? "match" : "matches", cell.wins,
+                           cell.losses, percent(cell.winRate), cell.matches);
         }
         out += "</tr>\n";
     }
@@ -168,7 +175,8 @@ void appendClockTable(std::string& out, const char* title, const char* kind, con
                         std::to_string(slot.matches), std::to_string(slot.wins),
                         std::to_string(slot.losses), percent(slot.winRate)});
     }
-    out += "<section>\n<h3>" + std::string(title) + "</h3>\n<div class=\"table-scroll\">\n";
+    fmt::format_to(std::back_inserter(out),
+                   "<section>\n<h3>{}</h3>\n<div class=\"table-scroll\">\n", title);
     appendHtmlTable(out, kind, {first, "Matches", "Wins", "Losses", "Win rate"}, rows);
     out += "</div>\n</section>\n";
 }
@@ -182,12 +190,18 @@ std::string renderHtml(const Report& report) {
     out += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
            "style-src 'unsafe-inline'\">\n";
     out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-    out += "<title>Scorvane report: " + player + "</title>\n<style>\n" + std::string(kStyle) +
-           "</style>\n</head>\n<body>\n<h1>Scorvane report</h1>\n";
-    out += "<p class=\"summary\">Player <strong class=\"player\">" + player + "</strong> (" +
-           htmlText(report.why) + ").<br>" + htmlText(filesLine(report)) + ".</p>\n";
+    auto to = std::back_inserter(out);
+    fmt::format_to(to,
+                   "<title>Scorvane report: {}</title>\n<style>\n{}</style>\n</head>\n<body>\n"
+                   "<h1>Scorvane report</h1>\n",
+                   player, kStyle);
+    fmt::format_to(
+        to,
+        R"(<p class="summary">Player <strong class="player">{}</strong> ({}).<br>{}.</p>)"
+        "\n",
+        player, htmlText(report.why), htmlText(filesLine(report)));
     if (report.modes.empty()) {
-        out += "<p>No matches of " + player + ".</p>\n";
+        fmt::format_to(to, "<p>No matches of {}.</p>\n", player);
     } else {
         std::vector<Row> modes;
         for (const auto& mode : report.modes) {
@@ -203,8 +217,8 @@ std::string renderHtml(const Report& report) {
         appendRecords(out, report.records);
         out += "<h2>Rating over the matches</h2>\n";
         for (const auto& mode : report.modes) {
-            out += "<figure class=\"chart\">\n<figcaption>" + htmlText(modeName(mode)) +
-                   "</figcaption>\n";
+            fmt::format_to(to, "<figure class=\"chart\">\n<figcaption>{}</figcaption>\n",
+                           htmlText(modeName(mode)));
             if (!mode.mmrFirst) {
                 out += "<p class=\"note\">No match of this game mode has a rating.</p>\n";
             } else {

@@ -13,6 +13,14 @@ std::string signedRating(double value) {
     return (value > 0 ? "+" : "") + formatRating(value);
 }
 
+std::string twoDecimals(double value) {
+    return fixedDecimals(value, 2);
+}
+
+std::string twoDecimalChange(double change, bool plusWhenLevel) {
+    return (change > 0 || (plusWhenLevel && change == 0) ? "+" : "") + twoDecimals(change);
+}
+
 std::string percent(double rate) {
     return fixedDecimals(rate * 100.0, 1) + "%";
 }
@@ -21,7 +29,10 @@ std::string streak(int run) {
     if (run == 0) {
         return "-";
     }
-    return (run > 0 ? "W" : "L") + std::to_string(std::abs(run));
+    // Appended rather than "W" + text: GCC 12 at -O3 takes that insert for an overlapping copy.
+    std::string text(1, run > 0 ? 'W' : 'L');
+    text += std::to_string(std::abs(run));
+    return text;
 }
 
 std::string clockTime(MatchTime time, bool seconds) {

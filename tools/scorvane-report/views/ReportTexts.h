@@ -12,6 +12,11 @@
 namespace scorvane::report {
 
 std::string signedRating(double value);
+// As the session's lines and overlay show a rating: two decimals.
+std::string twoDecimals(double value);
+// A rating change with two decimals and a plus when it went up: +12.50, -3.25, 0.00; with
+// plusWhenLevel, +0.00 for no change.
+std::string twoDecimalChange(double change, bool plusWhenLevel = false);
 std::string percent(double rate);
 // W3, L2, or - before the first match.
 std::string streak(int run);

@@ -2,6 +2,7 @@
 
 #include "OutputFile.h"
 #include "Report.h"
+#include "ReportTexts.h"
 #include "SafeText.h"
 #include "StopRequests.h"
 #include "TextTables.h"
@@ -64,15 +65,14 @@ std::string plainLine(const SessionMatch& match, const SessionSummary& summary) 
                                    [&](const ModeSession& m) { return m.mode == match.mode; });
     const auto clock = formatStamp(match.time);
     std::string line = clock.substr(9, 2) + ":" + clock.substr(11, 2) + "  ";
-    line += terminalText(match.mode.empty() ? "(no game mode)" : match.mode) + "  ";
+    line += terminalText(modeName(match.mode)) + "  ";
     line += match.stats.win ? "WIN " : "LOSS";
     line += "  session " + std::to_string(summary.wins) + "-" + std::to_string(summary.losses);
     if (mode != summary.modes.end()) {
-        line += "  streak " + streakText(mode->currentStreak);
+        line += "  streak " + streak(mode->currentStreak);
         line += "  MMR " + (mode->mmrNow ? twoDecimals(*mode->mmrNow) : std::string("-"));
         if (mode->mmrChange) {
-            line += " (" + std::string(*mode->mmrChange >= 0 ? "+" : "") +
-                    twoDecimals(*mode->mmrChange) + ")";
+            line += " (" + twoDecimalChange(*mode->mmrChange, true) + ")";
         }
     }
     return line;
