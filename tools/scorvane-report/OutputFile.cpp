@@ -89,7 +89,7 @@ std::optional<std::string> writeOutputFile(const std::filesystem::path& path,
     if (found.isStandardOutput) {
         return failureText(writeToStandardOutput(bytes));
     }
-    const std::string text = textMode ? withSystemLineEnds(bytes) : bytes;
+    const std::string text = textMode ? system::withSystemLineEnds(bytes) : bytes;
     if (found.kind == FileAtPath::Kind::stream) {
         return failureText(writeToStream(path, text));
     }
