@@ -55,11 +55,6 @@ std::string bytesOf(const std::vector<std::vector<GameEvent>>& parts) {
     return bytes;
 }
 
-std::string utf8Text(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 // The match files below folder, relative to it, each stamp as "T", with the start of their
 // first row after its stamp.
 std::multimap<std::string, std::string> matchFiles(const fs::path& folder) {
@@ -81,7 +76,7 @@ class Recorder {
 public:
     explicit Recorder(const fs::path& saveFolder, std::vector<std::string> args = {}) {
         std::vector<std::string> argv = {SCORVANE_RECORDER_PROGRAM, "--connect", game_.address(),
-                                         "--save-path", utf8Text(saveFolder)};
+                                         "--save-path", utf8(saveFolder)};
         argv.insert(argv.end(), args.begin(), args.end());
         process_ = std::make_unique<BackgroundProcess>(argv);
     }
@@ -160,7 +155,7 @@ TEST(RecorderFiles, NeverWritesOverWhatIsAtTheName) {
         EXPECT_EQ(readFile(dir.path() / "target"), "not a match\n");
         std::size_t untouched = 0;
         for (const auto& entry : fs::directory_iterator(save)) {
-            const std::string name = utf8Text(entry.path().filename());
+            const std::string name = utf8(entry.path().filename());
             if (name.ends_with("_2.csv") || name.starts_with(".")) {
                 continue;
             }
@@ -320,7 +315,7 @@ TEST(RecorderFiles, OneRecorderPerFolder) {
     auto first = std::make_unique<Recorder>(save);
     ASSERT_TRUE(first->says("recording the matches")) << first->err();
     Recorder second(save);
-    ASSERT_TRUE(second.says("another scorvane-recorder is recording into " + utf8Text(save / "") +
+    ASSERT_TRUE(second.says("another scorvane-recorder is recording into " + utf8(save / "") +
                             ": this one records nothing until that one stops"))
         << second.err();
     first->serve(streamBytes(match("A1")));
@@ -433,14 +428,14 @@ TEST(RecorderFiles, SaysAtStartWhenTheSettingsSwitchTheStreamOff) {
         if (c.settings != nullptr) {
             writeFile(config / "DefaultStatsAPI.ini", c.settings);
         }
-        Recorder recorder(dir.path() / "stats", {"--game-folder", utf8Text(dir.path() / "game")});
+        Recorder recorder(dir.path() / "stats", {"--game-folder", utf8(dir.path() / "game")});
         // The save folder is made after the settings are read.
         ASSERT_TRUE(BackgroundProcess::waitFor(
             [&] { return recorder.out().find("directory created") != std::string::npos; }, kLimit))
             << recorder.err();
         recorder.stop();
-        const std::string said = utf8Text(config / "DefaultStatsAPI.ini") +
-                                 ": the game's Stats API is switched off there";
+        const std::string said =
+            utf8(config / "DefaultStatsAPI.ini") + ": the game's Stats API is switched off there";
         EXPECT_EQ(occurrences(recorder.err(), said), c.off ? 1u : 0u) << recorder.err();
         EXPECT_EQ(occurrences(recorder.err(), "scorvane-recorder --enable-stats-api"),
                   c.off ? 1u : 0u);

@@ -91,10 +91,6 @@ std::string slashed(std::string text) {
 std::filesystem::path fromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
-std::string utf8Text(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 struct RunOptions {
     std::vector<std::string> args = {};
@@ -133,7 +129,7 @@ public:
     void startGame() { game_ = std::make_unique<FakeGame>(port_); }
     FakeGame& game() { return *game_; }
     BackgroundProcess& process() { return *process_; }
-    std::string saveFolder() const { return utf8Text(saveRoot_) + "/"; }
+    std::string saveFolder() const { return utf8(saveRoot_) + "/"; }
 
     // Serves one connection holding a message at least: accepted, sent, ended, and the
     // recorder has read it all.
@@ -730,14 +726,14 @@ TEST(RecorderProgram, EnablesTheStatsApiInTheGameFolder) {
     const std::string off = utf16WithMark("[TAGame.MatchStatsExporter_TA]\r\nPort=1\r\n");
     writeFile(config / "DefaultStatsAPI.ini", off);
     const ProcessResult result =
-        runProcess({SCORVANE_RECORDER_PROGRAM, "--enable-stats-api", "--game-folder",
-                    utf8Text(game), "--connect", "127.0.0.1:50000"});
+        runProcess({SCORVANE_RECORDER_PROGRAM, "--enable-stats-api", "--game-folder", utf8(game),
+                    "--connect", "127.0.0.1:50000"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(readFile(config / "DefaultStatsAPI.ini"),
               utf16WithMark("[TAGame.MatchStatsExporter_TA]\r\nPort=50000\r\n"
                             "PacketSendRate=30\r\n"));
     EXPECT_EQ(readFile(config / "DefaultStatsAPI.ini.bak"), off);
-    EXPECT_NE(result.out.find(utf8Text(config / "DefaultStatsAPI.ini") + ": Port 1 -> 50000"),
+    EXPECT_NE(result.out.find(utf8(config / "DefaultStatsAPI.ini") + ": Port 1 -> 50000"),
               std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("Restart the game"), std::string::npos) << result.out;

@@ -135,17 +135,6 @@ std::optional<std::string> domInChromium(const std::filesystem::path& page,
 constexpr const char* kNoChromium = "chromium is not installed here, so the page was not "
                                     "opened in a browser (on Linux: apt-get install chromium)";
 
-// The texts of the elements whose start tag holds marker, in order.
-std::vector<std::string> textsOf(std::string_view markup, std::string_view marker) {
-    std::vector<std::string> texts;
-    for (auto at = markup.find(marker); at != std::string_view::npos;
-         at = markup.find(marker, at + 1)) {
-        const auto start = markup.find('>', at) + 1;
-        texts.emplace_back(markup.substr(start, markup.find('<', start) - start));
-    }
-    return texts;
-}
-
 TEST(ReportPage, ChromiumShowsEveryChartWithOnePointPerMatch) {
     TempDir folder;
     const auto page = writeSeasonAndPage(folder);

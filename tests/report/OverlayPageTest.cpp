@@ -3,6 +3,7 @@
 #include "MatchFiles.h"
 #include "Process.h"
 #include "TempDir.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 
@@ -225,16 +226,6 @@ MatchRows wideMatch(int minute, const std::string& mode, bool win, float mmr) {
     own.shots = 20;
     own.mvp = 1;
     return match;
-}
-
-// The texts of the elements whose start tag holds marker, in order.
-std::vector<std::string> textsOf(const std::string& markup, const std::string& marker) {
-    std::vector<std::string> texts;
-    for (auto at = markup.find(marker); at != std::string::npos; at = markup.find(marker, at + 1)) {
-        const auto start = markup.find('>', at) + 1;
-        texts.push_back(markup.substr(start, markup.find('<', start) - start));
-    }
-    return texts;
 }
 
 // The size OBS users give the browser source: the page neither scrolls nor wraps a line, with

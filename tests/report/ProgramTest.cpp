@@ -37,12 +37,6 @@ ProcessResult report(std::vector<std::string> arguments) {
     return result;
 }
 
-// A path's UTF-8 text, as the program shows it on every system.
-std::string utf8(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return {text.begin(), text.end()};
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);

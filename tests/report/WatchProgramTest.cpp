@@ -4,6 +4,7 @@
 #include "MatchFiles.h"
 #include "Process.h"
 #include "TempDir.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,12 +30,6 @@ std::vector<json> jsonLines(const std::string& text) {
 
 std::size_t lineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
-// A path's UTF-8 text, as arguments and the program's lines carry it on every system.
-std::string utf8(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return {text.begin(), text.end()};
 }
 
 // The watch on a season in a folder named outside the ANSI code page, as Windows user folders

@@ -39,4 +39,19 @@ std::string localStamp(std::time_t when) {
     return std::string(text, std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &local));
 }
 
+std::string utf8(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+std::vector<std::string> textsOf(std::string_view markup, std::string_view marker) {
+    std::vector<std::string> texts;
+    for (auto at = markup.find(marker); at != std::string_view::npos;
+         at = markup.find(marker, at + 1)) {
+        const auto start = markup.find('>', at) + 1;
+        texts.emplace_back(markup.substr(start, markup.find('<', start) - start));
+    }
+    return texts;
+}
+
 } // namespace scorvane::test

@@ -2,10 +2,18 @@
 
 #include <cstddef>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scorvane::test {
+
+// A path's UTF-8 text, as arguments and the programs' lines carry it on every system.
+std::string utf8(const std::filesystem::path& path);
+
+// The texts of the elements whose start tag holds marker, in order.
+std::vector<std::string> textsOf(std::string_view markup, std::string_view marker);
 
 // How many times part is in text, overlapping ones counted too.
 std::size_t occurrences(std::string_view text, std::string_view part);
