@@ -18,17 +18,16 @@ if(SCORVANE_BENCH AND NOT CMAKE_CROSSCOMPILING)
   endif()
 endif()
 
-# Header-only, for the programs: their command lines, and the JSON of the report, the scenario
-# files and the game's stream. The MinGW toolchain points both at cmake/windows.
+# Header-only, for the programs: their command lines, the JSON of the report and the scenario
+# files, the report's page text. The MinGW toolchain points each at cmake/windows.
 find_package(CLI11 2 CONFIG REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 # The text of the report's page, charts and overlay, from fmt's headers alone.
 find_package(fmt 9 REQUIRED)
 
-# The recorder's Boost.JSON (arrived in 1.75); the MinGW build links its headers instead.
-if(NOT CMAKE_CROSSCOMPILING)
-  find_package(Boost 1.75 REQUIRED)
-endif()
+# Boost.Asio and Boost.JSON (which arrived in 1.75), for the recorder's stream and the local
+# pages; cmake/windows gives the MinGW build the same headers.
+find_package(Boost 1.75 CONFIG REQUIRED)
 if(NOT WIN32)
   find_package(Threads REQUIRED)
 endif()
