@@ -55,7 +55,10 @@ HttpReply httpRequest(std::uint16_t port, const HttpRequest& request,
     http::response_parser<http::string_body> parser;
     parser.body_limit(64 * 1024 * 1024);
     parser.skip(request.method == "HEAD");
-    http::read(stream, buffer, parser, error);
+    // Asio's timeouts hold for asynchronous reads alone.
+    http::async_read(stream, buffer, parser,
+                     [&](beast::error_code failure, std::size_t) { error = failure; });
+    io.run();
     if (error && !parser.is_header_done()) {
         reply.error = "read: " + error.message();
         return reply;
@@ -98,7 +101,9 @@ EventClient::EventClient(std::uint16_t port, const std::string& target)
     request.set(http::field::host, hostOf(port));
     request.set(http::field::accept, "text/event-stream");
     http::write(state_->stream, request, error);
-    http::read_header(state_->stream, state_->buffer, state_->parser, error);
+    http::async_read_header(state_->stream, state_->buffer, state_->parser,
+                            [&](beast::error_code failure, std::size_t) { error = failure; });
+    state_->io.run();
     if (error) {
         state_->ended = true;
         return;
@@ -145,9 +150,17 @@ std::optional<std::string> EventClient::next(std::chrono::seconds timeout) {
         if (state_->ended) {
             return std::nullopt;
         }
+        // Asio's timeouts hold for asynchronous reads alone.
         char chunk[4096];
-        beast::error_code error;
-        const auto got = state_->stream.read_some(asio::buffer(chunk), error);
+        beast::error_code error = asio::error::timed_out;
+        std::size_t got = 0;
+        state_->stream.async_read_some(asio::buffer(chunk),
+                                       [&](beast::error_code failure, std::size_t bytes) {
+                                           error = failure;
+                                           got = bytes;
+                                       });
+        state_->io.restart();
+        state_->io.run();
         if (error) {
             state_->ended = true;
             return std::nullopt;
