@@ -1,0 +1,54 @@
+#pragma once
+
+#include "LiveSite.h"
+#include "LocalPlayer.h"
+#include "Routing.h"
+
+#include "Console.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace scorvane::program {
+
+struct CompanionOptions {
+    std::filesystem::path folder;
+    std::optional<std::string> player;
+    serving::Endpoint listen;
+    bool openBrowser = true;
+};
+
+// The watch over the save folder and the pages it keeps, on a thread of their own: the
+// recorder tells it of each match written and never waits on it.
+class Companion {
+public:
+    Companion(CompanionOptions options, platform::LinePrinter& printer);
+    ~Companion();
+    Companion(const Companion&) = delete;
+    Companion& operator=(const Companion&) = delete;
+
+    // A match was written: the folder is looked at now, and a session still without a player
+    // may learn it from the match. Returns at once.
+    void recorded(const recorder::EndedMatch& match);
+    // Ends the watch and the server.
+    void stop();
+
+private:
+    void run();
+
+    CompanionOptions options_;
+    platform::LinePrinter& printer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool lookNow_ = false;
+    LocalPlayer localPlayer_;
+    std::optional<std::string> chosen_;
+    std::thread thread_;
+};
+
+} // namespace scorvane::program
