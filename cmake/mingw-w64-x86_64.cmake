@@ -23,6 +23,7 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 # The Debian packages' own configs would add /usr/include, whose C headers shadow MinGW's.
 set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/windows CACHE PATH "nlohmann-json for MinGW")
 set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/windows CACHE PATH "CLI11 for MinGW")
+set(Boost_DIR ${CMAKE_CURRENT_LIST_DIR}/windows CACHE PATH "Boost for MinGW")
 
 # Wine runs the test programs; each build folder keeps its own Wine prefix. Tests are listed
 # just before ctest runs them: listing at build time would start Wine in every build.

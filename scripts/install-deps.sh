@@ -11,7 +11,7 @@ groups=("$@")
 # The libraries, all used from their headers, so the MinGW build takes the same packages.
 # Boost.JSON, which reads the recorder's stream, came with Boost 1.75; Debian 12's default
 # Boost is 1.74, so its 1.81 headers are named.
-libraries=(nlohmann-json3-dev libcli11-dev libasio-dev libboost1.81-dev)
+libraries=(nlohmann-json3-dev libcli11-dev libboost1.81-dev)
 build_packages=(cmake make g++ "${libraries[@]}")
 # Compiler caches: a rebuild after a small change takes minutes, not the whole build again.
 caches=(ccache)

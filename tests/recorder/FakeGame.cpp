@@ -1,6 +1,6 @@
 #include "FakeGame.h"
 
-#include <asio.hpp>
+#include <boost/asio.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,14 +9,14 @@
 
 namespace scorvane::test {
 
-using asio::ip::tcp;
+using boost::asio::ip::tcp;
 using nlohmann::json;
 
 struct FakeGame::State {
     explicit State(std::uint16_t port)
-        : acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), port)) {}
+        : acceptor(io, tcp::endpoint(boost::asio::ip::address_v4::loopback(), port)) {}
 
-    asio::io_context io;
+    boost::asio::io_context io;
     tcp::acceptor acceptor;
     tcp::socket socket{io};
     std::chrono::steady_clock::duration longestSend{};
@@ -36,8 +36,8 @@ std::string FakeGame::address() const {
 
 bool FakeGame::accept(std::chrono::milliseconds limit) {
     bool accepted = false;
-    state_->acceptor.async_accept(state_->socket,
-                                  [&](const asio::error_code& error) { accepted = !error; });
+    state_->acceptor.async_accept(
+        state_->socket, [&](const boost::system::error_code& error) { accepted = !error; });
     state_->io.restart();
     state_->io.run_for(limit);
     if (!accepted) {
@@ -49,7 +49,7 @@ bool FakeGame::accept(std::chrono::milliseconds limit) {
     state_->socket.set_option(tcp::no_delay(true));
     // A send buffer of a fixed, modest size, as the game's: a recorder that stops reading
     // makes the sends wait within a second or two.
-    state_->socket.set_option(asio::socket_base::send_buffer_size(64 * 1024));
+    state_->socket.set_option(boost::asio::socket_base::send_buffer_size(64 * 1024));
     return true;
 }
 
@@ -66,12 +66,12 @@ bool FakeGame::send(const std::string& bytes, Cut cut) {
         // Written asynchronously, so that a recorder that stops reading fails the send
         // rather than hanging the test.
         bool done = false;
-        asio::error_code closed;
-        asio::async_write(state_->socket, asio::buffer(bytes.data() + at, size),
-                          [&](const asio::error_code& error, std::size_t) {
-                              done = true;
-                              closed = error;
-                          });
+        boost::system::error_code closed;
+        boost::asio::async_write(state_->socket, boost::asio::buffer(bytes.data() + at, size),
+                                 [&](const boost::system::error_code& error, std::size_t) {
+                                     done = true;
+                                     closed = error;
+                                 });
         const auto start = std::chrono::steady_clock::now();
         state_->io.restart();
         state_->io.run_for(kLongestSend);
@@ -104,14 +104,14 @@ bool FakeGame::send(const std::vector<GameEvent>& events, Cut cut, bool dataAsTe
 }
 
 void FakeGame::drop() {
-    asio::error_code ignored;
+    boost::system::error_code ignored;
     state_->socket.shutdown(tcp::socket::shutdown_both, ignored);
     state_->socket.close(ignored);
 }
 
 void FakeGame::reset() {
-    asio::error_code ignored;
-    state_->socket.set_option(asio::socket_base::linger(true, 0), ignored);
+    boost::system::error_code ignored;
+    state_->socket.set_option(boost::asio::socket_base::linger(true, 0), ignored);
     state_->socket.close(ignored);
 }
 

@@ -4,7 +4,7 @@
 #include "Process.h"
 #include "TempDir.h"
 
-#include <asio.hpp>
+#include <boost/asio.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,7 +16,7 @@ namespace scorvane::test {
 namespace {
 
 using namespace std::chrono_literals;
-using asio::ip::tcp;
+using boost::asio::ip::tcp;
 
 // Wine starts programs slowly on a busy machine.
 constexpr auto kLimit = 60s;
@@ -49,13 +49,13 @@ private:
 
 // Everything the game sends on one connection, until it closes.
 std::string receiveAll(std::uint16_t port) {
-    asio::io_context io;
+    boost::asio::io_context io;
     tcp::socket socket(io);
-    socket.connect({asio::ip::address_v4::loopback(), port});
+    socket.connect({boost::asio::ip::address_v4::loopback(), port});
     std::string received;
-    asio::error_code end;
-    asio::read(socket, asio::dynamic_buffer(received), end);
-    EXPECT_EQ(end, asio::error::eof) << end.message();
+    boost::system::error_code end;
+    boost::asio::read(socket, boost::asio::dynamic_buffer(received), end);
+    EXPECT_EQ(end, boost::asio::error::eof) << end.message();
     return received;
 }
 
@@ -128,9 +128,9 @@ TEST(GameProgram, ClientLeavingEarlyIsSaid) {
     const std::uint16_t port = game.port();
     ASSERT_NE(port, 0) << game.process().err();
     {
-        asio::io_context io;
+        boost::asio::io_context io;
         tcp::socket socket(io);
-        socket.connect({asio::ip::address_v4::loopback(), port});
+        socket.connect({boost::asio::ip::address_v4::loopback(), port});
     }
     EXPECT_EQ(game.process().wait(kLimit), 1);
     EXPECT_NE(game.process().err().find("the client closed the connection after"),

@@ -7,7 +7,7 @@
 #include "StreamFile.h"
 #include "Utf8.h"
 
-#include <asio.hpp>
+#include <boost/asio.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +24,7 @@
 
 namespace {
 
-using asio::ip::tcp;
+using boost::asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using namespace scorvane::game;
 namespace platform = scorvane::platform;
@@ -59,9 +59,10 @@ const std::string footer =
 bool sendMessage(tcp::socket& socket, const std::string& bytes, std::size_t piece) {
     const std::size_t step = piece == 0 ? bytes.size() : piece;
     for (std::size_t at = 0; at < bytes.size(); at += step) {
-        asio::error_code gone;
-        asio::write(socket, asio::buffer(bytes.data() + at, std::min(step, bytes.size() - at)),
-                    gone);
+        boost::system::error_code gone;
+        boost::asio::write(
+            socket, boost::asio::buffer(bytes.data() + at, std::min(step, bytes.size() - at)),
+            gone);
         if (gone) {
             return false;
         }
@@ -71,19 +72,19 @@ bool sendMessage(tcp::socket& socket, const std::string& bytes, std::size_t piec
 
 // Lets the client see the end of the stream and close its side, as it does when the game
 // closes; what it sent meanwhile is read and dropped, so the close is never a reset.
-void closeAfterClient(asio::io_context& io, tcp::socket& socket) {
-    asio::error_code ignored;
+void closeAfterClient(boost::asio::io_context& io, tcp::socket& socket) {
+    boost::system::error_code ignored;
     socket.shutdown(tcp::socket::shutdown_send, ignored);
     std::vector<char> drain(4096);
-    asio::steady_timer limit(io, kClientCloseTime);
-    limit.async_wait([&](const asio::error_code& cancelled) {
+    boost::asio::steady_timer limit(io, kClientCloseTime);
+    limit.async_wait([&](const boost::system::error_code& cancelled) {
         if (!cancelled) {
             socket.close(ignored);
         }
     });
     std::function<void()> read = [&] {
-        socket.async_read_some(asio::buffer(drain),
-                               [&](const asio::error_code& failed, std::size_t) {
+        socket.async_read_some(boost::asio::buffer(drain),
+                               [&](const boost::system::error_code& failed, std::size_t) {
                                    if (failed) {
                                        limit.cancel();
                                        return;
@@ -98,9 +99,9 @@ void closeAfterClient(asio::io_context& io, tcp::socket& socket) {
 }
 
 int serve(const Arguments& args, const std::vector<StreamMessage>& messages) {
-    asio::io_context io;
+    boost::asio::io_context io;
     tcp::acceptor acceptor(io);
-    const tcp::endpoint loopback(asio::ip::address_v4::loopback(),
+    const tcp::endpoint loopback(boost::asio::ip::address_v4::loopback(),
                                  static_cast<std::uint16_t>(*args.port));
     try {
         acceptor.open(loopback.protocol());
@@ -126,7 +127,7 @@ int serve(const Arguments& args, const std::vector<StreamMessage>& messages) {
     tcp::socket socket(io);
     acceptor.accept(socket);
     acceptor.close();
-    asio::error_code ignored;
+    boost::system::error_code ignored;
     std::cout << "client connected from " << socket.remote_endpoint(ignored) << std::endl;
     socket.set_option(tcp::no_delay(true), ignored);
 

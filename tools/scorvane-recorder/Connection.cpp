@@ -1,6 +1,6 @@
 #include "Connection.h"
 
-#include <asio.hpp>
+#include <boost/asio.hpp>
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@ namespace scorvane::recorder {
 
 namespace {
 
-using asio::ip::tcp;
+using boost::asio::ip::tcp;
 using namespace std::chrono_literals;
 
 constexpr auto kFirstPause = 250ms;
@@ -40,7 +40,7 @@ public:
 
 private:
     void connect() {
-        asio::error_code error;
+        boost::system::error_code error;
         tcp::resolver resolver(io_);
         const auto endpoints = resolver.resolve(game_.host, std::to_string(game_.port), error);
         if (error) {
@@ -48,17 +48,19 @@ private:
             return;
         }
         connectTimer_.expires_after(kConnectTime);
-        connectTimer_.async_wait([this](const asio::error_code& expired) {
+        connectTimer_.async_wait([this](const boost::system::error_code& expired) {
             if (!expired) {
                 socket_.close(); // the connect below ends with operation_aborted
             }
         });
-        asio::async_connect(
-            socket_, endpoints, [this](const asio::error_code& failed, const tcp::endpoint&) {
+        boost::asio::async_connect(
+            socket_, endpoints,
+            [this](const boost::system::error_code& failed, const tcp::endpoint&) {
                 connectTimer_.cancel();
                 if (failed) {
-                    waitAndConnect(failed == asio::error::operation_aborted ? "no answer"
-                                                                            : failed.message());
+                    waitAndConnect(failed == boost::asio::error::operation_aborted
+                                       ? "no answer"
+                                       : failed.message());
                     return;
                 }
                 // Anything can accept a connection; the game is there when a message comes.
@@ -77,11 +79,11 @@ private:
                  << "): waiting for Rocket League with its Stats API on" << std::endl;
             saidWaiting_ = true;
         }
-        asio::error_code ignored;
+        boost::system::error_code ignored;
         socket_.close(ignored);
         pauseTimer_.expires_after(pause_);
         pause_ = std::min<std::chrono::milliseconds>(pause_ * 2, kLongestPause);
-        pauseTimer_.async_wait([this](const asio::error_code& cancelled) {
+        pauseTimer_.async_wait([this](const boost::system::error_code& cancelled) {
             if (!cancelled) {
                 connect();
             }
@@ -89,28 +91,30 @@ private:
     }
 
     void read() {
-        socket_.async_read_some(asio::buffer(buffer_), [this](const asio::error_code& failed,
-                                                              std::size_t size) {
-            if (failed) {
-                if (!stopping_) {
-                    dropped(failed == asio::error::eof ? "closed by the game" : failed.message());
+        socket_.async_read_some(
+            boost::asio::buffer(buffer_),
+            [this](const boost::system::error_code& failed, std::size_t size) {
+                if (failed) {
+                    if (!stopping_) {
+                        dropped(failed == boost::asio::error::eof ? "closed by the game"
+                                                                  : failed.message());
+                    }
+                    return;
                 }
-                return;
-            }
-            const bool whole = recorder_.receive(std::string_view(buffer_.data(), size), now());
-            if (!answered_ && recorder_.messages() > 0) {
-                answered_ = true;
-                err_ << "connected to the game at " << game_.text() << std::endl;
-                saidWaiting_ = false;
-                pause_ = kFirstPause;
-                silentSince_.reset();
-            }
-            if (!whole) {
-                dropped("message too large");
-                return;
-            }
-            read();
-        });
+                const bool whole = recorder_.receive(std::string_view(buffer_.data(), size), now());
+                if (!answered_ && recorder_.messages() > 0) {
+                    answered_ = true;
+                    err_ << "connected to the game at " << game_.text() << std::endl;
+                    saidWaiting_ = false;
+                    pause_ = kFirstPause;
+                    silentSince_.reset();
+                }
+                if (!whole) {
+                    dropped("message too large");
+                    return;
+                }
+                read();
+            });
     }
 
     void dropped(const std::string& why) {
@@ -134,7 +138,7 @@ private:
     void tick() {
         if (options_.stopWhen && options_.stopWhen()) {
             stopping_ = true;
-            asio::error_code ignored;
+            boost::system::error_code ignored;
             socket_.close(ignored);
             connectTimer_.cancel();
             pauseTimer_.cancel();
@@ -153,7 +157,7 @@ private:
             next = std::min(next, *due);
         }
         tickTimer_.expires_at(next);
-        tickTimer_.async_wait([this](const asio::error_code& cancelled) {
+        tickTimer_.async_wait([this](const boost::system::error_code& cancelled) {
             if (!cancelled) {
                 tick();
             }
@@ -164,11 +168,11 @@ private:
     Recorder& recorder_;
     std::ostream& err_;
     const StreamOptions& options_;
-    asio::io_context io_;
+    boost::asio::io_context io_;
     tcp::socket socket_;
-    asio::steady_timer connectTimer_;
-    asio::steady_timer pauseTimer_;
-    asio::steady_timer tickTimer_;
+    boost::asio::steady_timer connectTimer_;
+    boost::asio::steady_timer pauseTimer_;
+    boost::asio::steady_timer tickTimer_;
     std::chrono::milliseconds pause_ = kFirstPause;
     bool saidWaiting_ = false;
     bool stopping_ = false;
