@@ -104,7 +104,8 @@ TEST(LiveSite, KeepsTheSeasonInMemoryAndCurrent) {
     std::ostringstream err;
     report::LiveSession live(options, files, out, err);
     ASSERT_FALSE(live.start()) << err.str();
-    EXPECT_TRUE(site.refresh(live).empty());
+    EXPECT_TRUE(site.refreshSession(live).empty());
+    site.refreshSeason();
     EXPECT_EQ(seasonFiles(site), 2);
 
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
@@ -115,7 +116,8 @@ TEST(LiveSite, KeepsTheSeasonInMemoryAndCurrent) {
 
     writeMatch(folder.path(), duel("20261215T203000", "Duel", true, 910.0f));
     ASSERT_FALSE(live.poll()) << err.str();
-    const auto lines = site.refresh(live);
+    const auto lines = site.refreshSession(live);
+    site.refreshSeason();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"wins\":1"), std::string::npos) << lines[0];
     EXPECT_EQ(answer(site, "/session.json"), lines[0]);
@@ -146,10 +148,10 @@ TEST(LiveSite, WaitsForTheFirstMatchToKnowThePlayer) {
     ASSERT_FALSE(live.start()) << err.str();
     writeMatch(folder.path(), duel("20261215T203000", "Duel", true, 910.0f));
     ASSERT_FALSE(live.poll()) << err.str();
-    EXPECT_TRUE(site.refresh(live).empty());
+    EXPECT_TRUE(site.refreshSession(live).empty());
     live.choosePlayer("Nova7");
     ASSERT_FALSE(live.poll()) << err.str();
-    const auto lines = site.refresh(live);
+    const auto lines = site.refreshSession(live);
     ASSERT_EQ(lines.size(), 1u) << err.str();
     EXPECT_NE(out.str().find("Duel  WIN   session 1-0"), std::string::npos) << out.str();
     EXPECT_NE(answer(site, "/overlay").find("Nova7"), std::string::npos);

@@ -79,7 +79,8 @@ void Companion::run() {
             return;
         }
     }
-    auto lines = site.refresh(live);
+    auto lines = site.refreshSession(live);
+    site.refreshSeason();
 
     serving::Server server(site.routes());
     if (const auto failure = server.listen(options_.listen)) {
@@ -107,6 +108,8 @@ void Companion::run() {
         for (const auto& line : lines) {
             server.publish(line);
         }
+        // After the events: a long career's season takes a while to sum up again.
+        site.refreshSeason();
         std::optional<std::string> chosen;
         {
             std::unique_lock lock(mutex_);
@@ -121,7 +124,7 @@ void Companion::run() {
             live.choosePlayer(*chosen);
         }
         live.poll();
-        lines = site.refresh(live);
+        lines = site.refreshSession(live);
     }
     server.stop();
 }

@@ -85,32 +85,35 @@ void LiveSite::sessionMatch(const std::string& jsonLine) {
     lines_.push_back(jsonLine);
 }
 
-std::vector<std::string> LiveSite::refresh(const report::LiveSession& live) {
-    if (!seasonChanged_ && lines_.empty() && live.player() == shownPlayer_) {
+std::vector<std::string> LiveSite::refreshSession(const report::LiveSession& live) {
+    if (lines_.empty() && live.player() == shownPlayer_) {
         return {};
     }
     shownPlayer_ = live.player();
-    Text seasonPage;
-    Text seasonJson;
-    if (seasonChanged_) {
-        seasonChanged_ = false;
-        if (const auto report = report::buildReport(season_, report::ReportOptions{player_, {}})) {
-            seasonPage = std::make_shared<const std::string>(report::renderHtml(*report));
-            seasonJson = std::make_shared<const std::string>(report::renderJson(*report));
-        }
-    }
     auto overlay = std::make_shared<const std::string>(
         liveOverlay(report::renderOverlay(live.player(), live.summary(), live.latest())));
     const std::lock_guard lock(mutex_);
-    if (seasonPage) {
-        seasonPage_ = std::move(seasonPage);
-        seasonJson_ = std::move(seasonJson);
-    }
     overlay_ = std::move(overlay);
     if (!lines_.empty()) {
         sessionJson_ = std::make_shared<const std::string>(lines_.back());
     }
     return std::exchange(lines_, {});
+}
+
+void LiveSite::refreshSeason() {
+    if (!seasonChanged_) {
+        return;
+    }
+    seasonChanged_ = false;
+    const auto report = report::buildReport(season_, report::ReportOptions{player_, {}});
+    if (!report) {
+        return;
+    }
+    auto seasonPage = std::make_shared<const std::string>(report::renderHtml(*report));
+    auto seasonJson = std::make_shared<const std::string>(report::renderJson(*report));
+    const std::lock_guard lock(mutex_);
+    seasonPage_ = std::move(seasonPage);
+    seasonJson_ = std::move(seasonJson);
 }
 
 LiveSite::Text LiveSite::read(const Text& text) const {

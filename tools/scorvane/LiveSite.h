@@ -29,9 +29,12 @@ public:
     void file(const std::filesystem::path& file, std::string_view bytes) override;
     void sessionMatch(const std::string& jsonLine) override;
 
-    // After each start or poll of the watch: brings the pages up to date and gives the JSON
-    // lines of the matches that came into the session since, to be published after.
-    std::vector<std::string> refresh(const report::LiveSession& live);
+    // After each start or poll of the watch: brings the overlay and the session up to date
+    // and gives the JSON lines of the matches that came into the session since, to be
+    // published at once.
+    std::vector<std::string> refreshSession(const report::LiveSession& live);
+    // Then the season's page and JSON, which take longer over a long career.
+    void refreshSeason();
 
     serving::Routes routes();
 

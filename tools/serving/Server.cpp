@@ -392,15 +392,19 @@ std::optional<ListenFailure> Server::listen(const Endpoint& endpoint) {
         acceptor.close(ignored);
         return ListenFailure{error == asio::error::address_in_use, error.message()};
     };
-    if (acceptor.open(where.protocol(), error)) {
+    acceptor.open(where.protocol(), error);
+    if (error) {
         return failed();
     }
 #if !defined(_WIN32)
     // On Windows this option would let a second server take a port in use.
     acceptor.set_option(asio::socket_base::reuse_address(true), error);
 #endif
-    if (acceptor.bind(where, error) ||
-        acceptor.listen(asio::socket_base::max_listen_connections, error)) {
+    acceptor.bind(where, error);
+    if (!error) {
+        acceptor.listen(asio::socket_base::max_listen_connections, error);
+    }
+    if (error) {
         return failed();
     }
     const auto port = acceptor.local_endpoint(error).port();
