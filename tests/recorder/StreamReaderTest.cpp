@@ -517,6 +517,23 @@ protected:
 const test::StreamPlayer nova{"Nova7", "Steam|76561198000000001|0", 0, 100, 1, 0, 0, 2, 1};
 const test::StreamPlayer quill{"Quill", "Steam|76561198000000002|0", 1, 50, 0, 0, 1, 0, 2};
 
+TEST_F(RecorderOnAStream, TellsTheCameraTargetEachTimeItChanges) {
+    std::vector<std::string> targets;
+    recorder.followCameraTarget([&](const PlayerReference& player) {
+        targets.push_back(player.name + ":" + std::to_string(player.team));
+    });
+    const auto following = [](const std::string& name, int team) {
+        return test::updateState(
+            "AB12", {nova, quill}, 0, 0,
+            {{"bHasTarget", true}, {"Target", {{"Name", name}, {"TeamNum", team}}}});
+    };
+    receive(gameBytes({following("Nova7", 0), following("Nova7", 0),
+                       test::updateState("AB12", {nova, quill}, 0, 0), following("Quill", 1),
+                       following("Nova7", 0)}),
+            1s);
+    EXPECT_EQ(targets, (std::vector<std::string>{"Nova7:0", "Quill:1", "Nova7:0"}));
+}
+
 TEST_F(RecorderOnAStream, AStrayBraceOrAMessageCutShortLosesNoMatch) {
     // 60 states a second for 12 s; at 5 s a brace alone, at 8 s half a state.
     const std::string state =

@@ -99,8 +99,10 @@ std::string asSaveFolder(std::string folder) {
     return folder;
 }
 
-SaveFolder::SaveFolder(std::string savePath, bool structure, std::ostream& out, std::ostream& err)
-    : savePath_(std::move(savePath)), structure_(structure), out_(out), err_(err) {}
+SaveFolder::SaveFolder(std::string savePath, bool structure, std::ostream& out, std::ostream& err,
+                       std::function<void(const std::string&)> written)
+    : savePath_(std::move(savePath)), structure_(structure), out_(out), err_(err),
+      written_(std::move(written)) {}
 
 SaveFolder::State SaveFolder::open(std::string& problem) {
     const std::lock_guard guard(mutex_);
@@ -175,6 +177,9 @@ std::optional<std::string> SaveFolder::write(const EndedMatch& match) {
                " could not be written: " + folderProblem(savePath_, written.failure);
     }
     out_ << shown(written.path) << std::endl;
+    if (written_) {
+        written_(written.path);
+    }
     if (identity) {
         if (const auto failure = recorded_.add(*identity)) {
             err_ << *failure << "; the match may be written again after a restart" << std::endl;

@@ -5,6 +5,7 @@
 #include "RecordedMatches.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -32,7 +33,9 @@ inline constexpr std::chrono::seconds kLockRetryTime{2};
 // twice. Folders made and files written go to out, a line each; notes to err.
 class SaveFolder {
 public:
-    SaveFolder(std::string savePath, bool structure, std::ostream& out, std::ostream& err);
+    // written is called with each match file's path once it is written.
+    SaveFolder(std::string savePath, bool structure, std::ostream& out, std::ostream& err,
+               std::function<void(const std::string&)> written = {});
 
     enum class State {
         ready,    // made, locked and its record read
@@ -56,6 +59,7 @@ private:
     bool structure_;
     std::ostream& out_;
     std::ostream& err_;
+    std::function<void(const std::string&)> written_;
     std::mutex mutex_;
     FolderLock lock_;
     RecordedMatches recorded_;

@@ -15,6 +15,11 @@ void sayUnfinished(std::ostream& err, const std::string& source, std::size_t mes
     }
 }
 
+bool sameTarget(const std::optional<PlayerReference>& last, const PlayerReference& target) {
+    return last && last->name == target.name && last->shortcut == target.shortcut &&
+           last->team == target.team;
+}
+
 } // namespace
 
 MatchFiles::MatchFiles(MatchWriter writer, std::ostream& err)
@@ -165,6 +170,10 @@ bool Recorder::receive(std::string_view bytes, const Moment& now) {
                 note(fault, error + "; passed over");
                 return;
             }
+            if (cameraTarget_ && event->target && !sameTarget(lastTarget_, *event->target)) {
+                lastTarget_ = event->target;
+                cameraTarget_(*event->target);
+            }
             handle(assembly_.take(*event, now), now);
         },
         [&] {
@@ -181,6 +190,10 @@ bool Recorder::receive(std::string_view bytes, const Moment& now) {
         err_ << source_ << ": " << count << std::endl;
     }
     return whole;
+}
+
+void Recorder::followCameraTarget(std::function<void(const PlayerReference&)> hook) {
+    cameraTarget_ = std::move(hook);
 }
 
 void Recorder::connected() {

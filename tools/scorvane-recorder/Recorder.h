@@ -106,6 +106,10 @@ public:
     // Bytes from the connection. False when it must end: a message was too large.
     bool receive(std::string_view bytes, const Moment& now);
 
+    // Called with the player the game's camera follows each time it changes, on the thread
+    // that calls receive().
+    void followCameraTarget(std::function<void(const PlayerReference&)> hook);
+
     // A new connection, after the last one dropped.
     void connected();
     void connectionLost();
@@ -134,7 +138,9 @@ private:
     MessageSplitter splitter_;
     StreamNotes streamNotes_;
     MatchAssembly assembly_;
-    std::size_t messageNumber_ = 0;   // on this connection
+    std::size_t messageNumber_ = 0; // on this connection
+    std::function<void(const PlayerReference&)> cameraTarget_;
+    std::optional<PlayerReference> lastTarget_;
     std::optional<MatchFiles> files_; // written here
     WritingThread* thread_ = nullptr; // or there
 };

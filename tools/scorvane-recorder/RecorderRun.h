@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Connection.h"
+#include "StreamReader.h"
+
+#include "CommandLine.h"
+#include "Console.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+// The recorder as a program runs it, for every program that records: its options, their
+// checks, --enable-stats-api, and the recording itself until a stop request.
+namespace scorvane::recorder {
+
+// The recorder's options as the command line gives them.
+struct RecorderOptions {
+    std::string connect = "127.0.0.1:49123";
+    std::optional<std::string> savePath;
+    bool structure = false;
+    std::string player;
+    bool enableStatsApi = false;
+    std::optional<std::string> gameFolder;
+};
+
+// Declares the recorder's options on the command line. playerOption is the name of the
+// option naming the player at this machine ("--player").
+void declareRecorderOptions(platform::CommandLine& commandLine, RecorderOptions& options,
+                            const std::string& playerOption = "--player");
+
+// The options checked, as the recorder uses them.
+struct RecorderSettings {
+    Address game;
+    std::string savePath; // ending in a separator
+    bool structure = false;
+    std::string player;
+    bool enableStatsApi = false;
+    std::optional<std::filesystem::path> gameFolder;
+};
+
+// Nothing, with the usage error in error, when the options do not go together.
+std::optional<RecorderSettings> checkRecorderOptions(const RecorderOptions& options,
+                                                     std::string& error);
+
+// --enable-stats-api with the settings' game folder and port; its exit status.
+int switchStatsApiOn(const RecorderSettings& settings, std::ostream& out, std::ostream& err);
+
+struct RecorderHooks {
+    // After each match file is written, with its path in UTF-8. On the writing thread.
+    std::function<void(const std::string& path)> written;
+    // The player the game's camera follows (the player at this machine while playing), each
+    // time it changes. On the thread reading the stream: keep it short.
+    std::function<void(const PlayerReference& player)> cameraTarget;
+};
+
+struct RecordingEnd {
+    // The exit status: 1 when a match could not be written, else 0.
+    int status = 0;
+    // A write still hangs: the program ends without waiting for it (std::_Exit).
+    bool writeHangs = false;
+};
+
+// Records until a stop request (platform::stopRequested): says where the files go, checks the
+// game's setting files, takes the save folder (waiting while another recorder holds it),
+// reads the stream on this thread and writes the files on a thread of its own. Lines go
+// through printer; stop requests must be caught already.
+RecordingEnd runRecorder(const RecorderSettings& settings, platform::LinePrinter& printer,
+                         const RecorderHooks& hooks = {});
+
+} // namespace scorvane::recorder
