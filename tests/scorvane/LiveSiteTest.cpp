@@ -1,5 +1,4 @@
 #include "LiveSite.h"
-#include "LocalPlayer.h"
 #include "MatchFiles.h"
 #include "TempDir.h"
 
@@ -19,7 +18,6 @@ namespace scorvane::test {
 namespace {
 
 using program::LiveSite;
-using program::LocalPlayer;
 
 TEST(LiveOverlay, FollowsTheStreamInsteadOfReloading) {
     const auto page = program::liveOverlay(report::renderOverlay("Nova7", {}, std::nullopt));
@@ -30,51 +28,6 @@ TEST(LiveOverlay, FollowsTheStreamInsteadOfReloading) {
     // Nothing from another address: no scheme, no protocol-relative link, no file loaded.
     EXPECT_FALSE(std::regex_search(page, std::regex(R"(https?:|//[a-z]|src=|@import|url\()")))
         << page;
-}
-
-recorder::EndedMatch ended(std::vector<std::pair<std::string, int>> rows, int blue, int orange,
-                           int own) {
-    recorder::EndedMatch match;
-    for (const auto& [name, team] : rows) {
-        auto& row = match.rows.emplace_back();
-        row.record.name = name;
-        row.record.team = team;
-        row.record.teamScore = team == 0 ? blue : orange;
-    }
-    match.ownScore = own;
-    match.otherScore = own == blue ? orange : blue;
-    return match;
-}
-
-TEST(LocalPlayer, IsTheOneNameOnTheOwnTeamInEveryMatch) {
-    struct Step {
-        recorder::EndedMatch match;
-        std::optional<std::string> player;
-    };
-    struct Case {
-        const char* what;
-        std::vector<Step> steps;
-    };
-    const std::vector<Case> cases = {
-        {"a duel tells at once", {{ended({{"Nova7", 0}, {"Quill", 1}}, 3, 1, 3), "Nova7"}}},
-        {"on the orange team", {{ended({{"Nova7", 0}, {"Quill", 1}}, 3, 1, 1), "Quill"}}},
-        {"a team mode waits for another teammate",
-         {{ended({{"Nova7", 0}, {"Ash", 0}, {"Quill", 1}, {"Rex", 1}}, 2, 0, 2), std::nullopt},
-          {ended({{"Nova7", 1}, {"Ash", 1}, {"Quill", 0}, {"Rex", 0}}, 0, 4, 4), std::nullopt},
-          {ended({{"Nova7", 0}, {"Bo", 0}, {"Quill", 1}, {"Rex", 1}}, 1, 2, 1), "Nova7"}}},
-        {"a level score tells nothing",
-         {{ended({{"Nova7", 0}, {"Quill", 1}}, 1, 1, 1), std::nullopt},
-          {ended({{"Nova7", 0}, {"Quill", 1}}, 0, 2, 0), "Nova7"}}},
-        {"another player at this machine starts over",
-         {{ended({{"Nova7", 0}, {"Ash", 0}, {"Quill", 1}}, 2, 0, 2), std::nullopt},
-          {ended({{"Zed", 0}, {"Quill", 1}}, 2, 0, 2), "Zed"}}},
-    };
-    for (const auto& c : cases) {
-        LocalPlayer local;
-        for (std::size_t i = 0; i < c.steps.size(); ++i) {
-            EXPECT_EQ(local.take(c.steps[i].match), c.steps[i].player) << c.what << ", match " << i;
-        }
-    }
 }
 
 std::string answer(LiveSite& site, const std::string& path) {

@@ -8,6 +8,10 @@
 #include "Utf8.h"
 #include "Watch.h"
 
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
 namespace scorvane::program {
 
 namespace {
@@ -39,10 +43,15 @@ Companion::~Companion() {
     stop();
 }
 
-void Companion::recorded(const recorder::EndedMatch& match) {
+void Companion::cameraTarget(const std::string& name) {
     const std::lock_guard lock(mutex_);
-    if (const auto player = localPlayer_.take(match)) {
-        chosen_ = player;
+    target_ = name;
+}
+
+void Companion::written() {
+    const std::lock_guard lock(mutex_);
+    if (!target_.empty()) {
+        chosen_ = target_;
     }
     lookNow_ = true;
     wake_.notify_one();
@@ -72,8 +81,10 @@ void Companion::run() {
     watch.waitForPlayer = true;
     report::LiveSession live(watch, system, out, err);
 
-    // The season is read once, here; from then on it grows with what the watch finds.
-    while (live.start()) {
+    // The season is read once, here; from then on it grows with what the watch finds. The
+    // recorder makes the folder when it is missing.
+    std::error_code missing;
+    while (!std::filesystem::is_directory(options_.folder, missing) || live.start()) {
         std::unique_lock lock(mutex_);
         if (wake_.wait_for(lock, std::chrono::seconds(2), [this] { return stopping_; })) {
             return;

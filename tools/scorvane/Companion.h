@@ -1,7 +1,6 @@
 #pragma once
 
 #include "LiveSite.h"
-#include "LocalPlayer.h"
 #include "Routing.h"
 
 #include "Console.h"
@@ -31,9 +30,11 @@ public:
     Companion(const Companion&) = delete;
     Companion& operator=(const Companion&) = delete;
 
-    // A match was written: the folder is looked at now, and a session still without a player
-    // may learn it from the match. Returns at once.
-    void recorded(const recorder::EndedMatch& match);
+    // The player the game's camera follows changed. Returns at once.
+    void cameraTarget(const std::string& name);
+    // A match file was written: the folder is looked at now, and a session still without a
+    // player takes the camera's target, the player at this machine. Returns at once.
+    void written();
     // Ends the watch and the server.
     void stop();
 
@@ -46,7 +47,7 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     bool lookNow_ = false;
-    LocalPlayer localPlayer_;
+    std::string target_;
     std::optional<std::string> chosen_;
     std::thread thread_;
 };
