@@ -17,8 +17,8 @@ if(NOT status EQUAL 0)
 endif()
 
 set(folder ${WORK_DIR}/unpacked/${PACKAGE})
-foreach(name ScorvanePlugin.dll scorvane-report.exe scorvane-recorder.exe "Players guide.txt"
-             LICENSE.txt)
+foreach(name ScorvanePlugin.dll scorvane.exe scorvane-report.exe scorvane-recorder.exe
+             "Players guide.txt" LICENSE.txt)
   if(NOT EXISTS "${folder}/${name}")
     message(FATAL_ERROR "${PACKAGE}.zip holds no ${PACKAGE}/${name}")
   endif()

@@ -33,10 +33,11 @@ for preset in default asan; do
 done
 
 # The fuzz targets (clang, libFuzzer, ASan + UBSan), the match end, the report's CSV reader
-# against libcsv and the recorder's stream: a bounded run of each from its seeds.
+# against libcsv, the recorder's stream and the local server's request routing: a bounded run
+# of each from its seeds.
 step "fuzz configure" configure fuzz
 step "fuzz build" cmake --build --preset fuzz -j "$jobs"
-step "fuzz runs (about three minutes)" ctest --preset fuzz
+step "fuzz runs (about four minutes)" ctest --preset fuzz
 
 # The build users type, without presets: warnings are shown, not errors. The programs only;
 # the tests above have run on the same sources.

@@ -1,5 +1,7 @@
 #include "Browser.h"
 
+#include "Utf8.h"
+
 #include <string>
 #include <system_error>
 
@@ -24,11 +26,11 @@ namespace scorvane::platform {
 
 #if defined(_WIN32)
 
-BrowserStart openInBrowser(const std::filesystem::path& page, std::string& error) {
-    std::error_code ignored;
-    const auto absolute = std::filesystem::absolute(page, ignored);
+namespace {
+
+BrowserStart shellOpen(const wchar_t* target, std::string& error) {
     const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", absolute.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        ShellExecuteW(nullptr, L"open", target, nullptr, nullptr, SW_SHOWNORMAL));
     if (result > 32) {
         return BrowserStart::started;
     }
@@ -39,10 +41,22 @@ BrowserStart openInBrowser(const std::filesystem::path& page, std::string& error
     return BrowserStart::failed;
 }
 
-#else
+} // namespace
 
 BrowserStart openInBrowser(const std::filesystem::path& page, std::string& error) {
-    std::string target = page.string();
+    std::error_code ignored;
+    return shellOpen(std::filesystem::absolute(page, ignored).c_str(), error);
+}
+
+BrowserStart openAddressInBrowser(const std::string& address, std::string& error) {
+    return shellOpen(widen(address).c_str(), error);
+}
+
+#else
+
+namespace {
+
+BrowserStart xdgOpen(std::string target, std::string& error) {
     char program[] = "xdg-open";
     char* arguments[] = {program, target.data(), nullptr};
     posix_spawn_file_actions_t actions;
@@ -81,6 +95,16 @@ BrowserStart openInBrowser(const std::filesystem::path& page, std::string& error
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return BrowserStart::started;
+}
+
+} // namespace
+
+BrowserStart openInBrowser(const std::filesystem::path& page, std::string& error) {
+    return xdgOpen(page.string(), error);
+}
+
+BrowserStart openAddressInBrowser(const std::string& address, std::string& error) {
+    return xdgOpen(address, error);
 }
 
 #endif

@@ -99,7 +99,7 @@ LiveSession::LiveSession(WatchOptions options, WatchSystem& system, std::ostream
 std::optional<int> LiveSession::start() {
     std::error_code error;
     if (!std::filesystem::is_directory(options_.folder, error)) {
-        err_ << "scorvane-report: " << terminalText(utf8Path(options_.folder))
+        err_ << options_.program << ": " << terminalText(utf8Path(options_.folder))
              << (std::filesystem::exists(options_.folder, error) ? ": not a folder"
                                                                  : ": no such folder")
              << "\n";
@@ -110,10 +110,21 @@ std::optional<int> LiveSession::start() {
     if (const auto status = pickPlayer()) {
         return status;
     }
-
-    // The files there already, in stamp order, as if they had arrived one by one.
-    const Season& season = *firstFiles_;
     std::vector<std::string> lines;
+    if (!player_.empty()) {
+        takeFirstFiles(lines);
+    }
+    if (options_.overlay) {
+        writePage();
+        if (overlayFailed_) {
+            return 1;
+        }
+    }
+    return print(lines);
+}
+
+void LiveSession::takeFirstFiles(std::vector<std::string>& lines) {
+    const Season& season = *firstFiles_;
     std::vector<const SeasonFile*> files;
     for (const auto& file : season.files()) {
         files.push_back(&file);
@@ -134,13 +145,12 @@ std::optional<int> LiveSession::start() {
         take(reading, lines);
     }
     firstFiles_.reset();
-    if (options_.overlay) {
-        writePage();
-        if (overlayFailed_) {
-            return 1;
-        }
+}
+
+void LiveSession::choosePlayer(const std::string& player) {
+    if (player_.empty() && !player.empty()) {
+        chosen_ = player;
     }
-    return print(lines);
 }
 
 std::optional<int> LiveSession::pickPlayer() {
@@ -152,15 +162,26 @@ std::optional<int> LiveSession::pickPlayer() {
         const bool named = std::any_of(names.begin(), names.end(),
                                        [&](const NameCount& name) { return name.name == player_; });
         if (!names.empty() && !named) {
-            err_ << "scorvane-report: " << noMatchesOf(player_, season, ReportOptions{}) << "\n";
-            return kUsageOrInput;
+            err_ << options_.program << ": " << noMatchesOf(player_, season, ReportOptions{})
+                 << "\n";
+            if (!options_.waitForPlayer) {
+                return kUsageOrInput;
+            }
         }
-        err_ << "scorvane-report: watching " << terminalText(utf8Path(options_.folder)) << " for "
-             << terminalText(player_) << "\n";
+        err_ << options_.program << ": watching " << terminalText(utf8Path(options_.folder))
+             << " for " << terminalText(player_) << "\n";
+        return std::nullopt;
+    }
+    if (options_.waitForPlayer &&
+        (names.empty() || (names.size() > 1 && names[1].files == names.front().files))) {
+        err_ << options_.program
+             << ": the session is the player's at this machine in the first "
+                "match recorded\n";
         return std::nullopt;
     }
     if (names.empty()) {
-        err_ << "scorvane-report: no match file below " << terminalText(utf8Path(options_.folder))
+        err_ << options_.program << ": no match file below "
+             << terminalText(utf8Path(options_.folder))
              << " yet to tell whose session it is: name the player with --player NAME\n";
         return kUsageOrInput;
     }
@@ -170,8 +191,8 @@ std::optional<int> LiveSession::pickPlayer() {
         tied.push_back(names[i].name);
     }
     if (tied.size() > 1) {
-        err_ << "scorvane-report: " << tied.size() << " names are each in " << most << " of the "
-             << season.files().size() << " match files (";
+        err_ << options_.program << ": " << tied.size() << " names are each in " << most
+             << " of the " << season.files().size() << " match files (";
         for (std::size_t i = 0; i < tied.size() && i < 5; ++i) {
             err_ << (i > 0 ? ", " : "") << terminalText(tied[i]);
         }
@@ -180,7 +201,7 @@ std::optional<int> LiveSession::pickPlayer() {
         return kUsageOrInput;
     }
     player_ = tied.front();
-    err_ << "scorvane-report: watching " << terminalText(utf8Path(options_.folder)) << " for "
+    err_ << options_.program << ": watching " << terminalText(utf8Path(options_.folder)) << " for "
          << terminalText(player_) << " (the name in the most match files: " << most << " of "
          << season.files().size() << ")\n";
     return std::nullopt;
@@ -188,7 +209,16 @@ std::optional<int> LiveSession::pickPlayer() {
 
 std::optional<int> LiveSession::poll() {
     watch_.poll(*this);
-    if (arrived_.empty()) {
+    std::vector<std::string> lines;
+    if (player_.empty()) {
+        if (!chosen_) {
+            return std::nullopt;
+        }
+        player_ = *chosen_;
+        err_ << options_.program << ": watching " << terminalText(utf8Path(options_.folder))
+             << " for " << terminalText(player_) << "\n";
+        takeFirstFiles(lines);
+    } else if (arrived_.empty()) {
         return std::nullopt;
     }
     // Files found together are taken in stamp order, whichever folder they were found in.
@@ -197,7 +227,6 @@ std::optional<int> LiveSession::poll() {
     };
     std::sort(arrived_.begin(), arrived_.end(),
               [&](const Reading& a, const Reading& b) { return order(a) < order(b); });
-    std::vector<std::string> lines;
     for (const auto& reading : arrived_) {
         take(reading, lines);
     }
@@ -211,6 +240,9 @@ std::optional<int> LiveSession::poll() {
 
 void LiveSession::match(const std::filesystem::path& file, std::string_view bytes,
                         const MatchFileParser& parsed) {
+    if (options_.listener != nullptr) {
+        options_.listener->file(file, bytes);
+    }
     if (firstFiles_) {
         firstFiles_->add(file, bytes);
         return;
@@ -230,6 +262,9 @@ void LiveSession::take(const Reading& reading, std::vector<std::string>& lines) 
         latest_ = match;
     }
     const auto summary = session_.summary();
+    if (options_.listener != nullptr) {
+        options_.listener->sessionMatch(jsonLine(match, summary));
+    }
     lines.push_back(options_.json ? jsonLine(match, summary) : plainLine(match, summary));
 }
 
@@ -238,7 +273,7 @@ std::optional<int> LiveSession::print(const std::vector<std::string>& lines) {
         out_ << line << std::endl;
     }
     if (!out_) {
-        err_ << "scorvane-report: cannot write the session's lines to standard output\n";
+        err_ << options_.program << ": cannot write the session's lines to standard output\n";
         return 1;
     }
     return std::nullopt;
@@ -248,19 +283,19 @@ void LiveSession::writePage() {
     const auto error =
         writeOverlay(*options_.overlay, renderOverlay(player_, session_.summary(), latest_));
     if (error && !overlayFailed_) {
-        err_ << "scorvane-report: cannot write " << terminalText(utf8Path(*options_.overlay))
+        err_ << options_.program << ": cannot write " << terminalText(utf8Path(*options_.overlay))
              << ": " << terminalText(*error) << "\n";
     }
     overlayFailed_ = error.has_value();
 }
 
 void LiveSession::skipped(const std::filesystem::path& file, const std::string& reason) {
-    err_ << "scorvane-report: skipped " << terminalText(utf8Path(file)) << ": "
+    err_ << options_.program << ": skipped " << terminalText(utf8Path(file)) << ": "
          << terminalText(reason) << "\n";
 }
 
 void LiveSession::unlisted(const std::filesystem::path& folder, const std::string& reason) {
-    err_ << "scorvane-report: skipped folder " << terminalText(utf8Path(folder))
+    err_ << options_.program << ": skipped folder " << terminalText(utf8Path(folder))
          << ": cannot be listed: " << terminalText(reason) << "\n";
 }
 

@@ -9,9 +9,20 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scorvane::report {
+
+// What a program serving the session learns as the watch goes: every match file read, and
+// the watch's JSON line for each match that came into the session.
+class SessionListener {
+public:
+    virtual ~SessionListener() = default;
+    // The files there at start first. The bytes hold until the call returns.
+    virtual void file(const std::filesystem::path& file, std::string_view bytes) = 0;
+    virtual void sessionMatch(const std::string& jsonLine) = 0;
+};
 
 struct WatchOptions {
     std::optional<std::string> player;
@@ -19,6 +30,11 @@ struct WatchOptions {
     std::optional<std::filesystem::path> overlay;
     bool json = false;
     std::filesystem::path folder;
+    SessionListener* listener = nullptr;
+    // The program its lines name.
+    std::string program = "scorvane-report";
+    // When the files tell no one player, wait for choosePlayer instead of stopping.
+    bool waitForPlayer = false;
 };
 
 // The session as it happens: each new match of the player becomes a new overlay page and then
@@ -32,6 +48,14 @@ public:
     std::optional<int> start();
     // Nothing, or the exit status to stop with.
     std::optional<int> poll();
+    // The player, when start found none to pick (with waitForPlayer): the session begins at
+    // the next poll. Ignored once there is a player.
+    void choosePlayer(const std::string& player);
+
+    // Empty while waiting for a player.
+    const std::string& player() const { return player_; }
+    SessionSummary summary() const { return session_.summary(); }
+    const std::optional<SessionMatch>& latest() const { return latest_; }
 
     void match(const std::filesystem::path& file, std::string_view bytes,
                const MatchFileParser& parsed) override;
@@ -47,6 +71,9 @@ private:
     };
 
     std::optional<int> pickPlayer();
+    // The files read before the player was known, in stamp order, as if they had arrived one
+    // by one.
+    void takeFirstFiles(std::vector<std::string>& lines);
     // Adds the match, and its line when it is in the session.
     void take(const Reading& reading, std::vector<std::string>& lines);
     std::optional<int> print(const std::vector<std::string>& lines);
@@ -62,6 +89,7 @@ private:
     std::vector<Reading> arrived_;     // in this poll
     std::optional<SessionMatch> latest_;
     bool overlayFailed_ = false;
+    std::optional<std::string> chosen_;
 };
 
 // Watches until a stop is asked for; the exit status.

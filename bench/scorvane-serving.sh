@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# What scorvane's pages cost: over a made-up season of FILES match files (default 100000),
+# how long /season.json takes once started (median of 20 requests), the processor time of the
+# whole program idle for SECONDS (default 60) with a client on the overlay's event stream, how
+# long after its file a new match's event reaches that client, and the resident memory before
+# and after 10,000 requests of the overlay and the season's JSON.
+# Usage: bench/scorvane-serving.sh [BUILD_DIR [FILES [SECONDS]]]   (Linux; curl)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin="${1:-build/default}/bin"
+files="${2:-100000}"
+seconds="${3:-60}"
+work=$(mktemp -d)
+pids=""
+cleanup() {
+  for pid in $pids; do
+    kill "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+game_port=$((20000 + RANDOM % 10000))
+port=$((game_port + 1))
+tools/scorvane-report/make-season.sh "$work/season" "$files" dated
+echo "season: $files files"
+
+started=$(date +%s.%N)
+"$bin/scorvane" --save-path "$work/season" --connect "127.0.0.1:$game_port" \
+  --listen "127.0.0.1:$port" --no-browser >"$work/out" 2>"$work/err" &
+program=$!
+pids="$program"
+until grep -q "the season at" "$work/err"; do
+  kill -0 "$program"
+  sleep 0.05
+done
+echo "serving after $(echo "$(date +%s.%N) - $started" | bc) s (the season read once)"
+
+for i in $(seq 20); do
+  curl -s -o /dev/null -w '%{time_total}\n' "http://127.0.0.1:$port/season.json"
+done | sort -n | awk '{ t[NR] = $1 } END { printf "/season.json: median %.1f ms, slowest %.1f ms\n", t[int((NR + 1) / 2)] * 1000, t[NR] * 1000 }'
+
+curl -s -N "http://127.0.0.1:$port/events" >"$work/events" &
+pids="$pids $!"
+ticks=$(getconf CLK_TCK)
+cpu() { awk '{ print $14 + $15 }' "/proc/$program/stat"; }
+before=$(cpu)
+sleep "$seconds"
+after=$(cpu)
+echo "idle with the overlay's stream open: $(echo "scale=3; ($after - $before) * 100 / $ticks / $seconds" | bc)% of one core over $seconds s"
+
+"$bin/scorvane-game" examples/ranked-doubles-win.stream --port "$game_port" >/dev/null 2>&1 &
+pids="$pids $!"
+until ls "$work/season/"*/*/*Doubles_Ranked_WIN_2-1.csv >/dev/null 2>&1 ||
+  ls "$work/season/"*Doubles_Ranked_WIN_2-1.csv >/dev/null 2>&1; do
+  sleep 0.005
+done
+written=$(date +%s.%N)
+until grep -q '^data: ' "$work/events"; do
+  sleep 0.005
+done
+echo "a new match's event $(echo "($(date +%s.%N) - $written) * 1000" | bc | cut -d. -f1) ms after its file"
+
+rss() { awk '/VmRSS/ { print $2 }' "/proc/$program/status"; }
+first=$(rss)
+for i in $(seq 5000); do
+  printf 'url = "http://127.0.0.1:%s/overlay"\noutput = "/dev/null"\n' "$port"
+  printf 'url = "http://127.0.0.1:%s/season.json"\noutput = "/dev/null"\n' "$port"
+done >"$work/urls"
+curl -s -K "$work/urls"
+echo "resident memory: $first KiB before 10,000 requests, $(rss) KiB after"
+kill -INT "$program"
+wait "$program" || true
+pids="${pids#"$program"}"

@@ -1,0 +1,203 @@
+// scorvane against a fake game: the match recorded, the session and the season served from
+// memory, the event stream, and the overlay in a real browser following the session without
+// reloading.
+
+#include "BackgroundProcess.h"
+#include "DevTools.h"
+#include "FakeGame.h"
+#include "HttpClient.h"
+#include "LineEnds.h"
+#include "TempDir.h"
+#include "Text.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace scorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Wine starts programs slowly on a busy machine.
+constexpr auto kLimit = 60s;
+
+const StreamPlayer nova{"Nova7", "Steam|76561198000000001|0", 0, 452, 2, 1, 3, 5, 1};
+const StreamPlayer quill{"Quill", "Epic|9dfa38bf97f9442997b464ea869eb96a|0", 1, 210, 1, 0, 2, 4, 3};
+const nlohmann::json novaAtThisMachine = {
+    {"PlaylistId", 11}, {"bHasTarget", true}, {"Target", {{"Name", "Nova7"}, {"Shortcut", 1}}}};
+
+// A match of Nova7 and Quill, from its start to the podium; Nova7 wins unless told otherwise.
+std::vector<GameEvent> match(unsigned number, bool novaWins = true) {
+    const auto guid = hexGuid(number);
+    return {guidEvent("MatchCreated", guid), guidEvent("MatchInitialized", guid),
+            updateState(guid, {nova, quill}, novaWins ? 3 : 1, novaWins ? 1 : 3, novaAtThisMachine),
+            matchEnded(guid, novaWins ? 0 : 1), guidEvent("PodiumStart", guid)};
+}
+
+std::size_t matchFileCount(const fs::path& folder) {
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+        count += entry.path().extension() == ".csv" ? 1u : 0u;
+    }
+    return count;
+}
+
+// The program on a save folder of its own, against a fake game, serving on a free port.
+class Program {
+public:
+    Program() {
+        const auto save = save_.path().u8string();
+        process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
+            SCORVANE_PROGRAM, "--connect", game_.address(), "--save-path",
+            std::string(save.begin(), save.end()), "--listen", "127.0.0.1:0", "--no-browser"});
+        std::smatch found;
+        const std::regex address(R"(http://127\.0\.0\.1:(\d+)/overlay)");
+        BackgroundProcess::waitFor(
+            [&] {
+                const auto text = err();
+                return std::regex_search(text, found, address) &&
+                       (port_ = static_cast<std::uint16_t>(std::stoi(found[1]))) != 0;
+            },
+            kLimit);
+    }
+
+    std::uint16_t port() const { return port_; }
+    const fs::path& folder() const { return save_.path(); }
+    std::string err() const { return lineEndsChecked(process_->err()); }
+    std::string out() const { return lineEndsChecked(process_->out()); }
+
+    // Plays the match once the program has connected; true when its file is there.
+    bool play(const std::vector<GameEvent>& events) {
+        if (!connected_) {
+            connected_ = game_.accept(kLimit);
+        }
+        const auto before = matchFileCount(folder());
+        return connected_ && game_.send(events) &&
+               BackgroundProcess::waitFor([&] { return matchFileCount(folder()) > before; },
+                                          kLimit);
+    }
+
+    int stop() {
+        process_->interrupt();
+        return process_->wait(kLimit);
+    }
+
+private:
+    FakeGame game_;
+    TempDir save_;
+    std::unique_ptr<BackgroundProcess> process_;
+    std::uint16_t port_ = 0;
+    bool connected_ = false;
+};
+
+TEST(Scorvane, ServesTheSessionAndTheSeasonAsMatchesEnd) {
+    Program program;
+    ASSERT_NE(program.port(), 0) << program.err();
+    const auto port = program.port();
+
+    // Before the first match of a new folder: nothing to show, and no stop for want of a player.
+    EXPECT_EQ(nlohmann::json::parse(httpGet(port, "/session.json").body)["session"]["matches"], 0);
+    EXPECT_EQ(httpGet(port, "/season.json").body, "null");
+    EventClient events(port);
+    ASSERT_EQ(events.status(), 200u);
+
+    ASSERT_TRUE(program.play(match(1))) << program.err();
+    const auto first = events.next();
+    ASSERT_TRUE(first) << program.err() << program.out();
+    const auto line = nlohmann::json::parse(*first);
+    EXPECT_EQ(line["win"], true);
+    EXPECT_EQ(line["mode"], "Doubles_Ranked");
+    EXPECT_EQ(line["session"]["wins"], 1);
+    EXPECT_EQ(httpGet(port, "/session.json").body, *first);
+
+    ASSERT_TRUE(program.play(match(2, false))) << program.err();
+    const auto second = events.next();
+    ASSERT_TRUE(second) << program.err();
+    EXPECT_EQ(nlohmann::json::parse(*second)["session"]["losses"], 1);
+
+    // The season as the report gives it, for the player at this machine.
+    const auto season = nlohmann::json::parse(httpGet(port, "/season.json").body);
+    EXPECT_EQ(season["player"], "Nova7") << season.dump();
+    const auto page = httpGet(port, "/");
+    EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
+    EXPECT_NE(page.body.find("Nova7"), std::string::npos);
+    const auto overlay = httpGet(port, "/overlay").body;
+    EXPECT_NE(overlay.find("EventSource('/events')"), std::string::npos);
+    EXPECT_EQ(overlay.find("http-equiv=\"refresh\""), std::string::npos);
+
+    // A line per match on the window, as the watch prints them.
+    EXPECT_EQ(occurrences(program.out(), "Doubles_Ranked  WIN   session 1-0"), 1u) << program.out();
+    EXPECT_EQ(program.stop(), 0) << program.err();
+}
+
+TEST(Scorvane, TheOpenOverlayFollowsTheSessionWithoutReloading) {
+    const auto browser = Browser::start(1000, 400);
+    if (!browser) {
+        GTEST_SKIP() << "chromium is not installed here, so the overlay was not opened in a "
+                        "browser (on Linux: apt-get install chromium)";
+    }
+    Program program;
+    ASSERT_NE(program.port(), 0) << program.err();
+    const auto origin = "http://127.0.0.1:" + std::to_string(program.port()) + "/";
+    ASSERT_TRUE(browser->call("Page.navigate", {{"url", origin + "overlay"}}));
+    // The page is there and its stream open.
+    ASSERT_TRUE(browser->waitForEvent(
+        [](const nlohmann::json& event) {
+            return event.value("method", "") == "Network.responseReceived" &&
+                   event["params"]["response"]["url"].get<std::string>().ends_with("/events");
+        },
+        kLimit));
+    ASSERT_TRUE(browser->evaluate("window.stayed = 'yes'"));
+
+    ASSERT_TRUE(program.play(match(1))) << program.err();
+    const auto written = std::chrono::steady_clock::now();
+    std::optional<nlohmann::json> wins;
+    while (std::chrono::steady_clock::now() - written < kLimit) {
+        wins = browser->evaluate("document.querySelector('.wins').textContent");
+        if (wins && *wins == "1") {
+            break;
+        }
+    }
+    const auto shownAfter = std::chrono::steady_clock::now() - written;
+    ASSERT_TRUE(wins && *wins == "1") << program.err();
+    EXPECT_LT(shownAfter, 2s);
+    EXPECT_EQ(browser->evaluate("document.querySelector('.player').textContent"), "Nova7");
+    // Not reloaded: what the page held before is still there.
+    EXPECT_EQ(browser->evaluate("window.stayed"), "yes");
+    // It fits the browser source.
+    EXPECT_EQ(browser->evaluate("document.documentElement.scrollWidth <= 1000 && "
+                                "document.documentElement.scrollHeight <= 400"),
+              true);
+
+    for (const auto& event : browser->events()) {
+        const auto method = event.value("method", "");
+        const auto& params = event["params"];
+        if (method == "Network.requestWillBeSent") {
+            EXPECT_TRUE(params["request"]["url"].get<std::string>().starts_with(origin))
+                << params["request"]["url"];
+        }
+        EXPECT_NE(method, "Runtime.exceptionThrown") << params.dump();
+        if (method == "Runtime.consoleAPICalled") {
+            EXPECT_NE(params["type"], "error") << params.dump();
+        }
+        if (method == "Log.entryAdded") {
+            EXPECT_NE(params["entry"]["level"], "error") << params.dump();
+        }
+        if (method == "Page.frameNavigated") {
+            EXPECT_TRUE(params["frame"]["url"].get<std::string>().ends_with("/overlay"));
+        }
+    }
+    EXPECT_EQ(program.stop(), 0) << program.err();
+}
+
+} // namespace
+} // namespace scorvane::test

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scorvane::test {
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string target = "/";
+    // Nothing sends no Host field; by default 127.0.0.1:PORT.
+    std::optional<std::string> host;
+    bool defaultHost = true;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string body;
+    int version = 11;
+};
+
+struct HttpReply {
+    unsigned status = 0; // 0 when no answer came
+    std::string contentType;
+    std::optional<std::size_t> contentLength;
+    std::string body;
+    std::string error; // why there was no answer
+};
+
+// One request on a connection of its own to 127.0.0.1:port, through Boost.Beast; gives up
+// after timeout.
+HttpReply httpRequest(std::uint16_t port, const HttpRequest& request,
+                      std::chrono::seconds timeout = std::chrono::seconds(30));
+HttpReply httpGet(std::uint16_t port, const std::string& target);
+
+// A client of a Server-Sent Events stream.
+class EventClient {
+public:
+    // Connects and reads the answer's head; status() tells how it went.
+    EventClient(std::uint16_t port, const std::string& target = "/events");
+    ~EventClient();
+    unsigned status() const;
+    std::string contentType() const;
+    // The data of the next event, or nothing when the stream ended or timeout passed.
+    std::optional<std::string> next(std::chrono::seconds timeout = std::chrono::seconds(30));
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace scorvane::test

@@ -1,0 +1,244 @@
+#include "Server.h"
+#include "HttpClient.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/http.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace scorvane::test {
+namespace {
+
+using namespace serving;
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+Routes pages() {
+    return {{"/",
+             [] {
+                 return Page{"text/html; charset=utf-8", "<p>season</p>"};
+             }},
+            {"/season.json", [] {
+                 return Page{"application/json", "{}"};
+             }}};
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { start(Limits{}); }
+
+    void start(Limits limits) {
+        server_ = std::make_unique<Server>(pages(), limits);
+        const auto failure = server_->listen({"127.0.0.1", 0});
+        ASSERT_FALSE(failure) << failure->reason;
+        port_ = server_->port();
+    }
+
+    void expectAnswering() {
+        const auto reply = httpGet(port_, "/");
+        EXPECT_EQ(reply.status, 200u) << reply.error;
+        EXPECT_EQ(reply.body, "<p>season</p>");
+    }
+
+    // Waits, within a generous bound, for the server to hold at most this many connections.
+    bool connectionsFallTo(std::size_t count) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (server_->connections() > count) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    std::unique_ptr<Server> server_;
+    std::uint16_t port_ = 0;
+};
+
+TEST_F(ServerTest, AnswersItsRoutesFromAnyLocalName) {
+    for (const std::string host : {"127.0.0.1", "localhost", "LocalHost", "[::1]"}) {
+        HttpRequest request;
+        request.host = host + ":" + std::to_string(port_);
+        const auto reply = httpRequest(port_, request);
+        EXPECT_EQ(reply.status, 200u) << host << " " << reply.error;
+        EXPECT_EQ(reply.contentType, "text/html; charset=utf-8");
+        EXPECT_EQ(reply.body, "<p>season</p>");
+    }
+    const auto query = httpGet(port_, "/season.json?x=1");
+    EXPECT_EQ(query.status, 200u);
+    EXPECT_EQ(query.body, "{}");
+
+    HttpRequest head;
+    head.method = "HEAD";
+    const auto headReply = httpRequest(port_, head);
+    EXPECT_EQ(headReply.status, 200u);
+    EXPECT_EQ(headReply.contentLength, std::string("<p>season</p>").size());
+    EXPECT_EQ(headReply.body, "");
+}
+
+TEST_F(ServerTest, RefusesWhatIsNotForIt) {
+    const auto port = std::to_string(port_);
+    struct Case {
+        const char* what;
+        HttpRequest request;
+        unsigned status;
+    };
+    const auto request = [](std::string method, std::string target) {
+        HttpRequest r;
+        r.method = std::move(method);
+        r.target = std::move(target);
+        return r;
+    };
+    const auto withHost = [&](std::optional<std::string> host) {
+        HttpRequest r;
+        r.host = std::move(host);
+        r.defaultHost = false;
+        return r;
+    };
+    HttpRequest noHost = withHost(std::nullopt);
+    noHost.version = 10;
+    HttpRequest bigHead;
+    bigHead.fields.emplace_back("X-Filler", std::string(17 * 1024, 'a'));
+    HttpRequest bigBody = request("GET", "/");
+    bigBody.body = std::string(17 * 1024, 'b');
+    const std::vector<Case> cases = {
+        {"a name leading here from elsewhere", withHost("evil.example:" + port), 421},
+        {"a name with no port", withHost("localhost"), 421},
+        {"another port", withHost("127.0.0.1:1"), 421},
+        {"this machine's name on the network", withHost("scorvane-pc:" + port), 421},
+        {"no Host at all", noHost, 421},
+        {"POST", request("POST", "/"), 405},
+        {"PUT", request("PUT", "/season.json"), 405},
+        {"DELETE on the stream", request("DELETE", "/events"), 405},
+        {"OPTIONS", request("OPTIONS", "/"), 405},
+        {"an unknown path", request("GET", "/nothing"), 404},
+        {"a file's name", request("GET", "/../../etc/passwd"), 404},
+        {"a route with a slash after it", request("GET", "/season.json/"), 404},
+        {"a path that differs in case", request("GET", "/Season.json"), 404},
+        {"a target that is no path", request("GET", "*"), 404},
+        {"a head over 16 KiB", bigHead, 431},
+        {"a body over 16 KiB", bigBody, 413},
+    };
+    for (const auto& c : cases) {
+        const auto reply = httpRequest(port_, c.request);
+        EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.error;
+        expectAnswering();
+    }
+}
+
+TEST_F(ServerTest, IdleConnectionsMakeRoomForANewRequest) {
+    asio::io_context io;
+    std::vector<tcp::socket> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.emplace_back(io).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    HttpRequest request;
+    const auto reply = httpRequest(port_, request, std::chrono::seconds(10));
+    EXPECT_EQ(reply.status, 200u) << reply.error;
+    // At once: well before any idle connection would time out.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+    EXPECT_LE(server_->connections(), Limits{}.connections);
+}
+
+TEST_F(ServerTest, ClosesAConnectionThatStaysIdle) {
+    start(Limits{.idle = std::chrono::seconds(1)});
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
+    char byte = 0;
+    boost::system::error_code error;
+    // Blocks until the server closes it.
+    socket.read_some(asio::buffer(&byte, 1), error);
+    EXPECT_EQ(error, asio::error::eof);
+    expectAnswering();
+}
+
+TEST_F(ServerTest, StreamsEachPublishedEvent) {
+    EventClient client(port_);
+    ASSERT_EQ(client.status(), 200u);
+    EXPECT_EQ(client.contentType(), "text/event-stream");
+    server_->publish(R"({"win":true})");
+    server_->publish("two\nlines");
+    EXPECT_EQ(client.next(), R"({"win":true})");
+    EXPECT_EQ(client.next(), "two\nlines");
+    expectAnswering();
+}
+
+TEST_F(ServerTest, DropsAStreamClientThatDoesNotRead) {
+    start(Limits{.queuedEvents = 4});
+    asio::io_context io;
+    tcp::socket stuck(io);
+    stuck.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
+    http::request<http::empty_body> ask(http::verb::get, "/events", 11);
+    ask.set(http::field::host, "127.0.0.1:" + std::to_string(port_));
+    http::write(stuck, ask);
+    char first = 0;
+    asio::read(stuck, asio::buffer(&first, 1)); // the stream has begun
+    EventClient reader(port_);
+    ASSERT_EQ(reader.status(), 200u);
+
+    // Far more than the socket's buffers hold: the stuck client falls behind and is dropped,
+    // while the client that reads gets every event, none held up by the other.
+    const std::string large(1024 * 1024, 'x');
+    for (int i = 0; i < 64; ++i) {
+        server_->publish(large);
+        const auto event = reader.next();
+        ASSERT_TRUE(event && *event == large) << "event " << i;
+    }
+    server_->publish("after");
+    EXPECT_EQ(reader.next(), "after");
+    EXPECT_TRUE(connectionsFallTo(1)); // the reader alone
+    expectAnswering();
+}
+
+TEST(ServerListen, AnAddressInUseIsSaidNotThrown) {
+    Server first(pages());
+    ASSERT_FALSE(first.listen({"127.0.0.1", 0}));
+    Server second(pages());
+    const auto failure = second.listen({"127.0.0.1", first.port()});
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->addressInUse) << failure->reason;
+    EXPECT_EQ(httpGet(first.port(), "/").status, 200u);
+}
+
+TEST(Endpoints, ReadAsAddressAndPort) {
+    struct Case {
+        const char* text;
+        std::optional<Endpoint> endpoint;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:49180", Endpoint{"127.0.0.1", 49180}},
+        {"localhost:8080", Endpoint{"127.0.0.1", 8080}},
+        {"[::1]:80", Endpoint{"::1", 80}},
+        {"0.0.0.0:0", Endpoint{"0.0.0.0", 0}},
+        {"127.0.0.1", std::nullopt},
+        {"127.0.0.1:65536", std::nullopt},
+        {"127.0.0.1:-1", std::nullopt},
+        {"127.0.0.1:", std::nullopt},
+        {"::1:80", std::nullopt},
+        {"example.com:80", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto endpoint = parseEndpoint(c.text, error);
+        ASSERT_EQ(endpoint.has_value(), c.endpoint.has_value()) << c.text;
+        if (endpoint) {
+            EXPECT_EQ(endpoint->address, c.endpoint->address) << c.text;
+            EXPECT_EQ(endpoint->port, c.endpoint->port) << c.text;
+        } else {
+            EXPECT_FALSE(error.empty()) << c.text;
+        }
+    }
+}
+
+} // namespace
+} // namespace scorvane::test

@@ -1,0 +1,143 @@
+#include "Companion.h"
+
+#include "Server.h"
+
+#include "Browser.h"
+#include "SafeText.h"
+#include "StopRequests.h"
+#include "Utf8.h"
+#include "Watch.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace scorvane::program {
+
+namespace {
+
+// The watch looks at the folder this often besides when a match is written: the plug-in's
+// files and another recorder's come unannounced.
+constexpr auto kPollEvery = std::chrono::milliseconds(250);
+
+std::string addressOf(const serving::Endpoint& listen, std::uint16_t port) {
+    const bool any = listen.address == "0.0.0.0" || listen.address == "::";
+    const auto host = any                                             ? std::string("127.0.0.1")
+                      : listen.address.find(':') != std::string::npos ? "[" + listen.address + "]"
+                                                                      : listen.address;
+    return "http://" + host + ":" + std::to_string(port);
+}
+
+} // namespace
+
+Companion::Companion(CompanionOptions options, platform::LinePrinter& printer)
+    : options_(std::move(options)), printer_(printer) {
+    // The watch takes the folder itself, without the empty last part of a trailing separator.
+    if (!options_.folder.has_filename()) {
+        options_.folder = options_.folder.parent_path();
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+Companion::~Companion() {
+    stop();
+}
+
+void Companion::cameraTarget(const std::string& name) {
+    const std::lock_guard lock(mutex_);
+    target_ = name;
+}
+
+void Companion::written() {
+    const std::lock_guard lock(mutex_);
+    if (!target_.empty()) {
+        chosen_ = target_;
+    }
+    lookNow_ = true;
+    wake_.notify_one();
+}
+
+void Companion::stop() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void Companion::run() {
+    platform::PrintedLines out(printer_, platform::Channel::out);
+    platform::PrintedLines err(printer_, platform::Channel::err);
+    LiveSite site(options_.folder, options_.player);
+    report::SystemFiles system;
+    report::WatchOptions watch;
+    watch.player = options_.player;
+    watch.folder = options_.folder;
+    watch.listener = &site;
+    watch.program = "scorvane";
+    watch.waitForPlayer = true;
+    report::LiveSession live(watch, system, out, err);
+
+    // The season is read once, here; from then on it grows with what the watch finds. The
+    // recorder makes the folder when it is missing.
+    std::error_code missing;
+    while (!std::filesystem::is_directory(options_.folder, missing) || live.start()) {
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::seconds(2), [this] { return stopping_; })) {
+            return;
+        }
+    }
+    auto lines = site.refreshSession(live);
+    site.refreshSeason();
+
+    serving::Server server(site.routes());
+    if (const auto failure = server.listen(options_.listen)) {
+        const auto where = options_.listen.address + ":" + std::to_string(options_.listen.port);
+        err << "scorvane: cannot serve the pages at " << where << ": "
+            << (failure->addressInUse ? "the address is in use (another scorvane running?)"
+                                      : report::terminalText(failure->reason))
+            << "; --listen ADDR:PORT chooses another. Recording goes on without the pages."
+            << std::endl;
+    } else {
+        const auto address = addressOf(options_.listen, server.port());
+        err << "scorvane: the season at " << address << "/ ; in OBS, a Browser source of "
+            << address << "/overlay , 1000 by 400" << std::endl;
+        if (options_.openBrowser) {
+            std::string why;
+            if (platform::openAddressInBrowser(address + "/", why) !=
+                platform::BrowserStart::started) {
+                err << "scorvane: no browser could be opened" << (why.empty() ? "" : ": ")
+                    << report::terminalText(why) << "; open " << address << "/ yourself"
+                    << std::endl;
+            }
+        }
+    }
+    for (;;) {
+        for (const auto& line : lines) {
+            server.publish(line);
+        }
+        // After the events: a long career's season takes a while to sum up again.
+        site.refreshSeason();
+        std::optional<std::string> chosen;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, kPollEvery, [this] { return stopping_ || lookNow_; });
+            if (stopping_) {
+                break;
+            }
+            lookNow_ = false;
+            chosen = std::exchange(chosen_, std::nullopt);
+        }
+        if (chosen) {
+            live.choosePlayer(*chosen);
+        }
+        live.poll();
+        lines = site.refreshSession(live);
+    }
+    server.stop();
+}
+
+} // namespace scorvane::program

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "LiveSite.h"
+#include "Routing.h"
+
+#include "Console.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace scorvane::program {
+
+struct CompanionOptions {
+    std::filesystem::path folder;
+    std::optional<std::string> player;
+    serving::Endpoint listen;
+    bool openBrowser = true;
+};
+
+// The watch over the save folder and the pages it keeps, on a thread of their own: the
+// recorder tells it of each match written and never waits on it.
+class Companion {
+public:
+    Companion(CompanionOptions options, platform::LinePrinter& printer);
+    ~Companion();
+    Companion(const Companion&) = delete;
+    Companion& operator=(const Companion&) = delete;
+
+    // The player the game's camera follows changed. Returns at once.
+    void cameraTarget(const std::string& name);
+    // A match file was written: the folder is looked at now, and a session still without a
+    // player takes the camera's target, the player at this machine. Returns at once.
+    void written();
+    // Ends the watch and the server.
+    void stop();
+
+private:
+    void run();
+
+    CompanionOptions options_;
+    platform::LinePrinter& printer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool lookNow_ = false;
+    std::string target_;
+    std::optional<std::string> chosen_;
+    std::thread thread_;
+};
+
+} // namespace scorvane::program

@@ -1,0 +1,134 @@
+#include "LiveSite.h"
+
+#include "Json.h"
+#include "Overlay.h"
+#include "Page.h"
+#include "Report.h"
+#include "SafeText.h"
+#include "Utf8.h"
+
+#include <utility>
+
+namespace scorvane::program {
+
+namespace {
+
+constexpr std::string_view kReload = "<meta http-equiv=\"refresh\" content=\"2\">\n";
+
+// Fetches the page again on each event and swaps the body in: no navigation, so the browser
+// source in OBS never blinks. EventSource reconnects by itself after the program restarts,
+// and the page is fetched again then, as the session may have moved on meanwhile.
+constexpr std::string_view kFollow = R"(<script>
+(function () {
+  var busy = false, again = false;
+  function update() {
+    if (busy) { again = true; return; }
+    busy = true;
+    fetch('/overlay', { cache: 'no-store' })
+      .then(function (response) { return response.ok ? response.text() : null; })
+      .then(function (text) {
+        if (text !== null) {
+          var page = new DOMParser().parseFromString(text, 'text/html');
+          document.body.innerHTML = page.body.innerHTML;
+        }
+      })
+      .catch(function () {})
+      .then(function () {
+        busy = false;
+        if (again) { again = false; update(); }
+      });
+  }
+  var events = new EventSource('/events');
+  events.onmessage = update;
+  events.onopen = update;
+})();
+</script>
+)";
+
+constexpr std::string_view kNoSession =
+    R"({"session":{"matches":0,"wins":0,"losses":0,"modes":[]}})";
+
+std::string waitingPage(const std::filesystem::path& folder) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<title>Scorvane</title>\n</head>\n<body>\n<h1>Scorvane report</h1>\n"
+           "<p>No match file below " +
+           report::htmlText(platform::utf8Path(folder)) +
+           " yet. The season is here once a match is recorded.</p>\n</body>\n</html>\n";
+}
+
+} // namespace
+
+std::string liveOverlay(const std::string& page) {
+    std::string out = page;
+    if (const auto reload = out.find(kReload); reload != std::string::npos) {
+        out.erase(reload, kReload.size());
+    }
+    const auto head = out.find("</head>");
+    out.insert(head == std::string::npos ? 0 : head, kFollow);
+    return out;
+}
+
+LiveSite::LiveSite(std::filesystem::path folder, std::optional<std::string> player)
+    : folder_(std::move(folder)), player_(std::move(player)),
+      seasonPage_(std::make_shared<const std::string>(waitingPage(folder_))),
+      seasonJson_(std::make_shared<const std::string>("null")),
+      overlay_(std::make_shared<const std::string>(
+          liveOverlay(report::renderOverlay({}, {}, std::nullopt)))),
+      sessionJson_(std::make_shared<const std::string>(kNoSession)) {}
+
+void LiveSite::file(const std::filesystem::path& file, std::string_view bytes) {
+    season_.add(file, bytes);
+    seasonChanged_ = true;
+}
+
+void LiveSite::sessionMatch(const std::string& jsonLine) {
+    lines_.push_back(jsonLine);
+}
+
+std::vector<std::string> LiveSite::refreshSession(const report::LiveSession& live) {
+    if (lines_.empty() && live.player() == shownPlayer_) {
+        return {};
+    }
+    shownPlayer_ = live.player();
+    auto overlay = std::make_shared<const std::string>(
+        liveOverlay(report::renderOverlay(live.player(), live.summary(), live.latest())));
+    const std::lock_guard lock(mutex_);
+    overlay_ = std::move(overlay);
+    if (!lines_.empty()) {
+        sessionJson_ = std::make_shared<const std::string>(lines_.back());
+    }
+    return std::exchange(lines_, {});
+}
+
+void LiveSite::refreshSeason() {
+    if (!seasonChanged_) {
+        return;
+    }
+    seasonChanged_ = false;
+    const auto report = report::buildReport(season_, report::ReportOptions{player_, {}});
+    if (!report) {
+        return;
+    }
+    auto seasonPage = std::make_shared<const std::string>(report::renderHtml(*report));
+    auto seasonJson = std::make_shared<const std::string>(report::renderJson(*report));
+    const std::lock_guard lock(mutex_);
+    seasonPage_ = std::move(seasonPage);
+    seasonJson_ = std::move(seasonJson);
+}
+
+LiveSite::Text LiveSite::read(const Text& text) const {
+    const std::lock_guard lock(mutex_);
+    return text;
+}
+
+serving::Routes LiveSite::routes() {
+    const auto page = [this](const Text& text, const char* type) {
+        return [this, &text, type] { return serving::Page{type, *read(text)}; };
+    };
+    return {{"/", page(seasonPage_, "text/html; charset=utf-8")},
+            {"/overlay", page(overlay_, "text/html; charset=utf-8")},
+            {"/season.json", page(seasonJson_, "application/json")},
+            {"/session.json", page(sessionJson_, "application/json")}};
+}
+
+} // namespace scorvane::program

@@ -1,0 +1,93 @@
+// scorvane: records the game's matches, follows tonight's session and serves the season and
+// the stream overlay to this machine's browser and OBS. One double-click for players.
+
+#include "Companion.h"
+
+#include "RecorderRun.h"
+
+#include "CommandLine.h"
+#include "Console.h"
+#include "StopRequests.h"
+#include "Utf8.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform = scorvane::platform;
+namespace program = scorvane::program;
+namespace recorder = scorvane::recorder;
+namespace serving = scorvane::serving;
+
+int main(int argc, char** argv) {
+    const platform::Utf8Console console;
+    const std::vector<std::string> args = platform::programArguments(argc, argv);
+
+    recorder::RecorderOptions options;
+    std::optional<std::string> player;
+    std::string listen = "127.0.0.1:49180";
+    bool noBrowser = false;
+    platform::CommandLine commandLine(
+        "scorvane",
+        "Records a match file (.csv) for every match the game's Stats API shows, follows\n"
+        "tonight's session in the save folder and serves the season and the stream overlay\n"
+        "to this machine's browser and OBS. Runs until Ctrl+C or the window is closed.");
+    // The recorder's --player is --player-id here: --player names the player as the files do.
+    recorder::declareRecorderOptions(commandLine, options, "--player-id");
+    auto& app = commandLine.app();
+    app.add_option("--player", player,
+                   "the player as the files name them, for the season and\n"
+                   "the session; by default the name in the most files, or\n"
+                   "the player at this machine in the first match recorded")
+        ->type_name("NAME");
+    app.add_option("--listen", listen, "where the pages are served")
+        ->capture_default_str()
+        ->type_name("ADDR:PORT");
+    app.add_flag("--no-browser", noBrowser, "do not open the season page at start");
+    if (int status = 0; !commandLine.parse(args, status)) {
+        return status;
+    }
+    std::string error;
+    const auto settings = recorder::checkRecorderOptions(options, error);
+    if (!settings) {
+        return commandLine.usageError(error);
+    }
+    const auto endpoint = serving::parseEndpoint(listen, error);
+    if (!endpoint) {
+        return commandLine.usageError("--listen " + error);
+    }
+    if (player && player->empty()) {
+        return commandLine.usageError("--player needs a name, not empty text");
+    }
+    if (settings->enableStatsApi) {
+        return recorder::switchStatsApiOn(*settings, std::cout, std::cerr);
+    }
+
+    platform::catchStopRequests();
+    platform::ignoreClosedOutput();
+    platform::QuickEditOff quickEditOff;
+    // The stream is read on this thread; lines are shown, files written, the folder watched
+    // and the pages served on threads of their own, so that none of them makes the game wait.
+    platform::LinePrinter printer(std::cout, std::cerr);
+    program::Companion companion(
+        {platform::pathFromUtf8(settings->savePath), player, *endpoint, !noBrowser}, printer);
+    recorder::RecorderHooks hooks;
+    hooks.written = [&companion](const std::string&) { companion.written(); };
+    hooks.cameraTarget = [&companion](const scorvane::recorder::PlayerReference& target) {
+        companion.cameraTarget(target.name);
+    };
+    const recorder::RecordingEnd end = recorder::runRecorder(*settings, printer, hooks);
+    companion.stop();
+    const bool shown = printer.finish(std::chrono::seconds(1));
+    platform::stopDone();
+    if (end.writeHangs || !shown) {
+        // A write or a line still hangs: returning would take the console's streams away from
+        // the threads writing them.
+        quickEditOff.restore();
+        std::_Exit(end.status);
+    }
+    return end.status;
+}

@@ -1,0 +1,89 @@
+#include "Routing.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace scorvane::serving {
+
+namespace {
+
+bool sameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
+               return lower(x) == lower(y);
+           });
+}
+
+bool isAddressText(std::string_view text, bool v6) {
+    if (text.empty()) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), [v6](char c) {
+        return (c >= '0' && c <= '9') || c == '.' ||
+               (v6 && (c == ':' || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    });
+}
+
+} // namespace
+
+std::vector<std::string> localHosts(std::uint16_t port) {
+    const auto suffix = ":" + std::to_string(port);
+    return {"127.0.0.1" + suffix, "localhost" + suffix, "[::1]" + suffix};
+}
+
+std::string_view targetPath(std::string_view target) {
+    return target.substr(0, std::min(target.find('?'), target.find('#')));
+}
+
+Verdict route(const RequestHead& request, const std::vector<std::string>& hosts,
+              const Routes& routes) {
+    if (!request.host || std::none_of(hosts.begin(), hosts.end(), [&](const std::string& host) {
+            return sameText(host, *request.host);
+        })) {
+        return Verdict::wrongHost;
+    }
+    if (request.method != "GET" && request.method != "HEAD") {
+        return Verdict::wrongMethod;
+    }
+    const auto path = targetPath(request.target);
+    if (path == kEventsPath) {
+        return Verdict::events;
+    }
+    return routes.find(path) != routes.end() ? Verdict::page : Verdict::notFound;
+}
+
+std::optional<Endpoint> parseEndpoint(std::string_view text, std::string& error) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string_view::npos) {
+        error = "takes ADDR:PORT, such as 127.0.0.1:49180, not " + std::string(text);
+        return std::nullopt;
+    }
+    auto address = text.substr(0, colon);
+    const auto portText = text.substr(colon + 1);
+    bool v6 = false;
+    if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+        address = address.substr(1, address.size() - 2);
+        v6 = true;
+    }
+    unsigned port = 0;
+    const auto [end, failure] =
+        std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (portText.empty() || failure != std::errc() || end != portText.data() + portText.size() ||
+        port > 65535) {
+        error = "the port is a number from 0 to 65535, not " + std::string(portText);
+        return std::nullopt;
+    }
+    if (sameText(address, "localhost")) {
+        return Endpoint{"127.0.0.1", static_cast<std::uint16_t>(port)};
+    }
+    if (!isAddressText(address, v6) || (!v6 && address.find(':') != std::string_view::npos)) {
+        error = "the address is an IP address (127.0.0.1, or [::1] for IPv6), not " +
+                std::string(address);
+        return std::nullopt;
+    }
+    return Endpoint{std::string(address), static_cast<std::uint16_t>(port)};
+}
+
+} // namespace scorvane::serving

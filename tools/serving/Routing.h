@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scorvane::serving {
+
+// What a path answers with, from memory: a handler runs on the server's thread and must not
+// wait on disk or on a lock held long.
+struct Page {
+    std::string contentType;
+    std::string body;
+};
+using Handler = std::function<Page()>;
+using Routes = std::map<std::string, Handler, std::less<>>;
+
+// The path whose answer is the stream of published events.
+inline constexpr std::string_view kEventsPath = "/events";
+
+// A request's head, as far as routing looks at it; host is absent when the request has none.
+struct RequestHead {
+    std::string_view method;
+    std::string_view target;
+    std::optional<std::string_view> host;
+};
+
+enum class Verdict {
+    page,        // 200 with the route's page
+    events,      // 200, the event stream
+    wrongHost,   // 421
+    wrongMethod, // 405
+    notFound,    // 404
+};
+
+// The Host values a browser on this machine sends for the port: another one is a page
+// elsewhere reaching in through a name that leads here (DNS rebinding).
+std::vector<std::string> localHosts(std::uint16_t port);
+
+// Decides a request in this order: Host, method, path. The query is not part of the path.
+Verdict route(const RequestHead& request, const std::vector<std::string>& hosts,
+              const Routes& routes);
+
+// The path of a target: up to '?' or '#'.
+std::string_view targetPath(std::string_view target);
+
+struct Endpoint {
+    std::string address;
+    std::uint16_t port = 0;
+};
+
+// ADDR:PORT, with an IPv6 address in brackets; "localhost" is 127.0.0.1. Nothing, with the
+// reason, when it is not one.
+std::optional<Endpoint> parseEndpoint(std::string_view text, std::string& error);
+
+} // namespace scorvane::serving

@@ -1,0 +1,464 @@
+#include "Server.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <deque>
+#include <list>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace scorvane::serving {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// The pages load nothing from any other address, whatever a name in them holds; a script may
+// reach only this server.
+constexpr const char* kPolicy = "default-src 'none'; style-src 'unsafe-inline'; "
+                                "script-src 'unsafe-inline'; connect-src 'self'; img-src data:; "
+                                "base-uri 'none'; form-action 'none'";
+
+// A browser that loses the stream tries again this soon.
+constexpr const char* kStreamStart = "retry: 1000\n\n";
+
+std::string_view view(beast::string_view text) {
+    return {text.data(), text.size()};
+}
+
+std::string eventText(const std::string& text) {
+    std::string out;
+    for (std::size_t at = 0;;) {
+        const auto end = text.find('\n', at);
+        auto line = std::string_view(text).substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        out += "data: ";
+        out += line;
+        out += '\n';
+        if (end == std::string::npos) {
+            break;
+        }
+        at = end + 1;
+    }
+    out += '\n';
+    return out;
+}
+
+class Session;
+
+} // namespace
+
+struct Server::State {
+    State(Routes r, Limits l) : routes(std::move(r)), limits(l) {}
+
+    void accept();
+    void makeRoom();
+    void remove(std::list<std::shared_ptr<Session>>::iterator place) {
+        sessions.erase(place);
+        open = sessions.size();
+    }
+
+    Routes routes;
+    Limits limits;
+    std::vector<std::string> hosts;
+    // Oldest first. Declared before the io_context, so a session it still holds when it goes
+    // finds these alive.
+    std::list<std::shared_ptr<Session>> sessions;
+    std::atomic<std::uint16_t> port{0};
+    std::atomic<std::size_t> open{0};
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    asio::steady_timer pause{io};
+    std::thread thread;
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    Session(tcp::socket socket, Server::State& state)
+        : stream_(std::move(socket)), buffer_(2 * state.limits.requestBytes), state_(state) {}
+
+    void start() { readRequest(); }
+
+    bool idle() const { return idle_; }
+    Clock::time_point idleSince() const { return idleSince_; }
+    bool streaming() const { return streaming_; }
+
+    void close() {
+        if (closed_) {
+            return;
+        }
+        closed_ = true;
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+        state_.remove(place);
+    }
+
+    void send(const std::shared_ptr<const std::string>& event) {
+        if (queue_.size() >= state_.limits.queuedEvents) {
+            close(); // too slow to follow: dropped rather than waited for
+            return;
+        }
+        queue_.push_back(event);
+        if (!writing_) {
+            writeNext();
+        }
+    }
+
+    std::list<std::shared_ptr<Session>>::iterator place;
+
+private:
+    void readRequest() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(state_.limits.requestBytes));
+        parser_->body_limit(state_.limits.requestBytes);
+        idle_ = true;
+        idleSince_ = Clock::now();
+        stream_.expires_after(state_.limits.idle);
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                self->onHead(error, bytes);
+            });
+    }
+
+    void onHead(beast::error_code error, std::size_t bytes) {
+        idle_ = false;
+        if (error) {
+            refuseOrClose(error);
+            return;
+        }
+        if (parser_->is_done()) {
+            answer();
+            return;
+        }
+        if (bytes >= state_.limits.requestBytes) {
+            refuse(http::status::payload_too_large, "the request is over the size limit");
+            return;
+        }
+        parser_->body_limit(state_.limits.requestBytes - bytes);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code failure, std::size_t) {
+                             if (failure) {
+                                 self->refuseOrClose(failure);
+                             } else {
+                                 self->answer();
+                             }
+                         });
+    }
+
+    void refuseOrClose(beast::error_code error) {
+        if (error == http::error::header_limit || error == http::error::buffer_overflow) {
+            refuse(http::status::request_header_fields_too_large,
+                   "the request's head is over the size limit");
+        } else if (error == http::error::body_limit) {
+            refuse(http::status::payload_too_large, "the request is over the size limit");
+        } else if (error == http::error::end_of_stream || error == http::error::partial_message ||
+                   error.category() != http::make_error_code(http::error::bad_target).category()) {
+            close(); // closed, timed out or cut off: nobody to answer
+        } else {
+            refuse(http::status::bad_request, "not an HTTP request");
+        }
+    }
+
+    void refuse(http::status status, const std::string& why) {
+        respond(status, "text/plain; charset=utf-8", why + "\n", false, false);
+    }
+
+    void answer() {
+        const auto& request = parser_->get();
+        const auto hostField = request.find(http::field::host);
+        const RequestHead head{
+            view(request.method_string()), view(request.target()),
+            hostField == request.end() ? std::nullopt : std::optional(view(hostField->value()))};
+        const bool headOnly = request.method() == http::verb::head;
+        const bool keepAlive = request.keep_alive();
+        switch (route(head, state_.hosts, state_.routes)) {
+        case Verdict::wrongHost:
+            respond(http::status::misdirected_request, "text/plain; charset=utf-8",
+                    "this server answers only this machine's own addresses\n", false, keepAlive);
+            return;
+        case Verdict::wrongMethod:
+            respond(http::status::method_not_allowed, "text/plain; charset=utf-8",
+                    "only GET and HEAD\n", false, keepAlive);
+            return;
+        case Verdict::notFound:
+            respond(http::status::not_found, "text/plain; charset=utf-8", "no such page\n",
+                    headOnly, keepAlive);
+            return;
+        case Verdict::events:
+            if (headOnly) {
+                respond(http::status::ok, "text/event-stream", "", true, keepAlive);
+            } else {
+                startStream();
+            }
+            return;
+        case Verdict::page:
+            break;
+        }
+        Page page;
+        try {
+            page = state_.routes.find(targetPath(head.target))->second();
+        } catch (const std::exception&) {
+            respond(http::status::internal_server_error, "text/plain; charset=utf-8",
+                    "the page could not be made\n", false, false);
+            return;
+        }
+        respond(http::status::ok, page.contentType, std::move(page.body), headOnly, keepAlive);
+    }
+
+    template <class Message> void setFields(Message& message, const std::string& contentType) {
+        message.set(http::field::content_type, contentType);
+        message.set(http::field::cache_control, "no-store");
+        message.set("Content-Security-Policy", kPolicy);
+        message.set("X-Content-Type-Options", "nosniff");
+    }
+
+    void respond(http::status status, const std::string& contentType, std::string body,
+                 bool headOnly, bool keepAlive) {
+        if (headOnly) {
+            auto response = std::make_shared<http::response<http::empty_body>>(status, 11);
+            setFields(*response, contentType);
+            response->content_length(body.size());
+            response->keep_alive(keepAlive);
+            write(response, keepAlive);
+        } else {
+            auto response = std::make_shared<http::response<http::string_body>>(status, 11);
+            setFields(*response, contentType);
+            if (status == http::status::method_not_allowed) {
+                response->set(http::field::allow, "GET, HEAD");
+            }
+            response->body() = std::move(body);
+            response->prepare_payload();
+            response->keep_alive(keepAlive);
+            write(response, keepAlive);
+        }
+    }
+
+    template <class Response>
+    void write(const std::shared_ptr<Response>& response, bool keepAlive) {
+        stream_.expires_after(state_.limits.idle);
+        http::async_write(
+            stream_, *response,
+            [self = shared_from_this(), response, keepAlive](beast::error_code error, std::size_t) {
+                if (error || !keepAlive) {
+                    self->close();
+                } else {
+                    self->readRequest();
+                }
+            });
+    }
+
+    void startStream() {
+        streaming_ = true;
+        writing_ = true;
+        auto response = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
+        setFields(*response, "text/event-stream");
+        // The stream's end is the connection's end.
+        response->keep_alive(false);
+        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*response);
+        queue_.push_front(std::make_shared<const std::string>(kStreamStart));
+        stream_.expires_after(state_.limits.idle);
+        http::async_write_header(stream_, *serializer,
+                                 [self = shared_from_this(), response,
+                                  serializer](beast::error_code error, std::size_t) {
+                                     self->writing_ = false;
+                                     if (error) {
+                                         self->close();
+                                         return;
+                                     }
+                                     self->writeNext();
+                                     self->watchForClose();
+                                 });
+    }
+
+    // A stream's client sends nothing more; reading tells when it goes.
+    void watchForClose() {
+        stream_.expires_never();
+        stream_.async_read_some(asio::buffer(discard_),
+                                [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                    if (error) {
+                                        self->close();
+                                    } else {
+                                        self->watchForClose();
+                                    }
+                                });
+    }
+
+    void writeNext() {
+        if (queue_.empty() || closed_) {
+            return;
+        }
+        writing_ = true;
+        stream_.expires_after(state_.limits.idle);
+        const auto event = queue_.front();
+        asio::async_write(stream_, asio::buffer(*event),
+                          [self = shared_from_this(), event](beast::error_code error, std::size_t) {
+                              self->writing_ = false;
+                              if (error) {
+                                  self->close();
+                                  return;
+                              }
+                              self->queue_.pop_front();
+                              self->writeNext();
+                          });
+    }
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    Server::State& state_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    bool idle_ = false;
+    Clock::time_point idleSince_;
+    bool closed_ = false;
+    bool streaming_ = false;
+    bool writing_ = false;
+    std::deque<std::shared_ptr<const std::string>> queue_;
+    std::array<char, 512> discard_{};
+};
+
+} // namespace
+
+void Server::State::makeRoom() {
+    while (!sessions.empty() && sessions.size() >= limits.connections) {
+        // The connection idle longest goes first; with none idle, the oldest.
+        auto victim = sessions.front();
+        for (const auto& session : sessions) {
+            if (session->idle() &&
+                (!victim->idle() || session->idleSince() < victim->idleSince())) {
+                victim = session;
+            }
+        }
+        victim->close();
+    }
+}
+
+void Server::State::accept() {
+    acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted || !acceptor.is_open()) {
+            return;
+        }
+        if (error) {
+            // Out of descriptors, say: try again shortly rather than spin.
+            pause.expires_after(std::chrono::milliseconds(100));
+            pause.async_wait([this](beast::error_code waited) {
+                if (!waited) {
+                    accept();
+                }
+            });
+            return;
+        }
+        makeRoom();
+        auto session = std::make_shared<Session>(std::move(socket), *this);
+        session->place = sessions.insert(sessions.end(), session);
+        open = sessions.size();
+        session->start();
+        accept();
+    });
+}
+
+Server::Server(Routes routes, Limits limits)
+    : state_(std::make_unique<State>(std::move(routes), limits)) {}
+
+Server::~Server() {
+    stop();
+}
+
+std::optional<ListenFailure> Server::listen(const Endpoint& endpoint) {
+    beast::error_code error;
+    const auto address = asio::ip::make_address(endpoint.address, error);
+    if (error) {
+        return ListenFailure{false, endpoint.address + " is not an IP address"};
+    }
+    auto& acceptor = state_->acceptor;
+    const tcp::endpoint where(address, endpoint.port);
+    const auto failed = [&]() {
+        beast::error_code ignored;
+        acceptor.close(ignored);
+        return ListenFailure{error == asio::error::address_in_use, error.message()};
+    };
+    acceptor.open(where.protocol(), error);
+    if (error) {
+        return failed();
+    }
+#if !defined(_WIN32)
+    // On Windows this option would let a second server take a port in use.
+    acceptor.set_option(asio::socket_base::reuse_address(true), error);
+#endif
+    acceptor.bind(where, error);
+    if (!error) {
+        acceptor.listen(asio::socket_base::max_listen_connections, error);
+    }
+    if (error) {
+        return failed();
+    }
+    const auto port = acceptor.local_endpoint(error).port();
+    state_->port = port;
+    state_->hosts = localHosts(port);
+    if (!address.is_unspecified() && !address.is_loopback()) {
+        // Named on purpose with --listen: its own address is asked for by that name.
+        state_->hosts.push_back(
+            (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) + ":" +
+            std::to_string(port));
+    }
+    state_->accept();
+    state_->thread = std::thread([state = state_.get()] { state->io.run(); });
+    return std::nullopt;
+}
+
+std::uint16_t Server::port() const {
+    return state_->port;
+}
+
+std::size_t Server::connections() const {
+    return state_->open;
+}
+
+void Server::publish(const std::string& text) {
+    auto event = std::make_shared<const std::string>(eventText(text));
+    asio::post(state_->io, [state = state_.get(), event] {
+        std::vector<std::shared_ptr<Session>> clients;
+        for (const auto& session : state->sessions) {
+            if (session->streaming()) {
+                clients.push_back(session);
+            }
+        }
+        for (const auto& client : clients) {
+            client->send(event);
+        }
+    });
+}
+
+void Server::stop() {
+    if (!state_ || !state_->thread.joinable()) {
+        return;
+    }
+    asio::post(state_->io, [state = state_.get()] {
+        beast::error_code ignored;
+        state->acceptor.close(ignored);
+        state->pause.cancel();
+        const std::vector<std::shared_ptr<Session>> all(state->sessions.begin(),
+                                                        state->sessions.end());
+        for (const auto& session : all) {
+            session->close();
+        }
+    });
+    state_->thread.join();
+}
+
+} // namespace scorvane::serving

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Routing.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace scorvane::serving {
+
+struct Limits {
+    // A request's head and body together.
+    std::size_t requestBytes = 16 * 1024;
+    // Open connections; past it the oldest idle one is closed to make room.
+    std::size_t connections = 256;
+    // A connection that sends no request for this long is closed.
+    std::chrono::seconds idle{30};
+    // Events waiting for one client of the stream; a client that falls further behind is
+    // dropped, so that a publish never waits.
+    std::size_t queuedEvents = 64;
+};
+
+struct ListenFailure {
+    bool addressInUse = false;
+    std::string reason; // in the system's words
+};
+
+// A small HTTP server for this machine's browser and OBS, on a thread and an io_context of its
+// own: the routes' pages answered from memory, and the published events as Server-Sent Events
+// on /events. It refuses a request for another Host (421), another method than GET and HEAD
+// (405), another path (404) and one over the size limit (413, 431).
+class Server {
+public:
+    explicit Server(Routes routes, Limits limits = {});
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds and starts serving. Port 0 takes any free port. A failure is returned, the address
+    // in use among them, and nothing is served.
+    std::optional<ListenFailure> listen(const Endpoint& endpoint);
+    // The port listened on; 0 before listen succeeds.
+    std::uint16_t port() const;
+    // Sends text as one event to every client of the stream; never waits. Line ends in text
+    // make more data lines of the same event.
+    void publish(const std::string& text);
+    // How many connections are open, for the tests and the benchmark.
+    std::size_t connections() const;
+    // Closes every connection and ends the thread; also done by the destructor.
+    void stop();
+
+    // What the connections share, defined where they are.
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+} // namespace scorvane::serving
