@@ -8,8 +8,8 @@
 // Each runs 2,000 times; every time is a new file (the one before is removed, untimed). The
 // counters p50_us and p99_us are percentiles of one run, in microseconds. A summary with the
 // ratio of the two goes to standard error, so standard output stays the chosen format.
-#include "ModuleLoader.h"
-#include "SimHost.h"
+#include "simhost/ModuleLoader.h"
+#include "simhost/SimHost.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 //                      at 120 states a second.
 // BM_MillionStates     1,000,000 states of one match through the recorder; resident memory
 //                      after the first 1,000 and after all (KiB).
-#include "MatchWriting.h"
-#include "Recorder.h"
+#include "scorvane-recorder/MatchWriting.h"
+#include "scorvane-recorder/Recorder.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 // Reading scenario files the size of the reader's limits: a settings object of many names,
 // each checked against all before it for a repeat, and brackets nested past the depth allowed.
-#include "ScenarioReader.h"
+#include "scorvane-host/ScenarioReader.h"
 
 #include <benchmark/benchmark.h>
 

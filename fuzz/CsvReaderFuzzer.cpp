@@ -11,7 +11,7 @@
 // - libcsv trims spaces and tabs around unquoted fields unless told otherwise: it is told
 //   that no byte is a space, as ours trims nothing.
 // - Both end a record at LF, CR LF or a lone CR (libcsv's own choice of line ends).
-#include "CsvReader.h"
+#include "matchfile/CsvReader.h"
 
 #include <csv.h>
 

@@ -1,8 +1,8 @@
 // libFuzzer target: arbitrary bytes become one online game for the simulated host, the
 // match-ended event fires once, and the file the module leaves must read back whole through
 // libcsv, a reader that shares no code with ours.
-#include "ModuleLoader.h"
-#include "SimHost.h"
+#include "simhost/ModuleLoader.h"
+#include "simhost/SimHost.h"
 
 #include <csv.h>
 

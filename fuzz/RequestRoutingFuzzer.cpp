@@ -1,7 +1,7 @@
 // The local server's routing: any bytes go through Boost.Beast's request parser, as the server
 // reads them, and each request head it accepts is routed. No crash; a page or the event
 // stream only for this machine's own Host, GET or HEAD, and a path the routes name.
-#include "Routing.h"
+#include "serving/Routing.h"
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>

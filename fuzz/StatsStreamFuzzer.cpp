@@ -2,8 +2,8 @@
 // through the recorder (its message splitter, reader and match assembly) and the real file
 // writer into a folder of its own, with a clock that moves on between pieces. No crash, the
 // recorder's unfinished message within its bound, at most one file per match ended.
-#include "MatchWriting.h"
-#include "Recorder.h"
+#include "scorvane-recorder/MatchWriting.h"
+#include "scorvane-recorder/Recorder.h"
 
 #include <algorithm>
 #include <array>

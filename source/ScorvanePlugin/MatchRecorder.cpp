@@ -1,8 +1,8 @@
 #include "ScorvanePlugin.h"
 
 #include "HostAnswers.h"
-#include "MatchFileWriter.h"
-#include "MatchRules.h"
+#include "matchfile/MatchFileWriter.h"
+#include "matchfile/MatchRules.h"
 #include "Settings.h"
 
 #include <ctime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MatchRules.h"
-#include "PlayerRecord.h"
+#include "matchfile/MatchRules.h"
+#include "matchfile/PlayerRecord.h"
 
 #include <array>
 #include <charconv>

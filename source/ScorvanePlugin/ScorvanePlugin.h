@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Folders.h"
+#include "matchfile/Folders.h"
 #include "PlayerTable.h"
 
-#include "Host.h"
+#include "host/Host.h"
 
 #include <string>
 

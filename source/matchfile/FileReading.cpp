@@ -1,6 +1,6 @@
 #include "FileReading.h"
 
-#include "ReadWhole.h"
+#include "system/ReadWhole.h"
 
 namespace scorvane {
 

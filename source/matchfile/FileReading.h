@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Result.h"
+#include "system/Result.h"
 
 #include <cstddef>
 #include <filesystem>

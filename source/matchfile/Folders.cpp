@@ -1,6 +1,6 @@
 #include "Folders.h"
 
-#include "FileWriting.h"
+#include "system/FileWriting.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PathText.h"
-#include "Result.h"
+#include "system/PathText.h"
+#include "system/Result.h"
 
 #include <functional>
 #include <string>

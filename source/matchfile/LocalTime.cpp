@@ -1,6 +1,6 @@
 #include "LocalTime.h"
 
-#include "Clock.h"
+#include "system/Clock.h"
 
 #include <ctime>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "CsvFormat.h"
 #include "LocalTime.h"
-#include "PathText.h"
+#include "system/PathText.h"
 
 #include <string>
 #include <system_error>

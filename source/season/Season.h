@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileReading.h"
-#include "MatchFile.h"
+#include "matchfile/FileReading.h"
+#include "matchfile/MatchFile.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MatchFile.h"
+#include "matchfile/MatchFile.h"
 
 #include <cstddef>
 #include <map>

@@ -1,6 +1,6 @@
 // The host operations a module calls through its handles.
 
-#include "Host.h"
+#include "host/Host.h"
 
 #include "SimHostState.h"
 

@@ -2,10 +2,10 @@
 
 #include "SimHost.h"
 
-#include "BakkesModPlugin.h"
-#include "HostExport.h"
-#include "PluginInfo.h"
-#include "SharedLibrary.h"
+#include "host/BakkesModPlugin.h"
+#include "host/HostExport.h"
+#include "host/PluginInfo.h"
+#include "system/SharedLibrary.h"
 
 #include <memory>
 #include <stdexcept>

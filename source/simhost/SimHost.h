@@ -2,9 +2,9 @@
 
 #include "SimGame.h"
 
-#include "CVarManagerWrapper.h"
-#include "GameWrapper.h"
-#include "HostExport.h"
+#include "host/CVarManagerWrapper.h"
+#include "host/GameWrapper.h"
+#include "host/HostExport.h"
 
 #include <functional>
 #include <map>

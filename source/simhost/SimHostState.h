@@ -4,7 +4,7 @@
 
 #include "SimHost.h"
 
-#include "ObjectWrapper.h"
+#include "host/ObjectWrapper.h"
 
 #include <array>
 #include <atomic>

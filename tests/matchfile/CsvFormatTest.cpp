@@ -1,4 +1,4 @@
-#include "CsvFormat.h"
+#include "matchfile/CsvFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CsvReader.h"
+#include "matchfile/CsvReader.h"
 
 #include <gtest/gtest.h>
 

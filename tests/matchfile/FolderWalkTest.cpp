@@ -1,4 +1,4 @@
-#include "FolderWalk.h"
+#include "matchfile/FolderWalk.h"
 
 #include "Files.h"
 #include "TempDir.h"

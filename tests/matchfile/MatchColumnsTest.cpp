@@ -1,6 +1,6 @@
-#include "MatchColumns.h"
-#include "CsvFormat.h"
-#include "MatchFile.h"
+#include "matchfile/MatchColumns.h"
+#include "matchfile/CsvFormat.h"
+#include "matchfile/MatchFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MatchFile.h"
+#include "matchfile/MatchFile.h"
 
 #include "MatchFiles.h"
 

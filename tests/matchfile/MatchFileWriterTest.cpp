@@ -1,6 +1,6 @@
-#include "MatchFileWriter.h"
+#include "matchfile/MatchFileWriter.h"
 
-#include "LocalTime.h"
+#include "matchfile/LocalTime.h"
 
 #include "Files.h"
 #include "LineEnds.h"

@@ -1,4 +1,4 @@
-#include "MatchRules.h"
+#include "matchfile/MatchRules.h"
 
 #include <gtest/gtest.h>
 

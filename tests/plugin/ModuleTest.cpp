@@ -2,8 +2,8 @@
 
 #include "Files.h"
 
-#include "BakkesModPlugin.h"
-#include "PluginInfo.h"
+#include "host/BakkesModPlugin.h"
+#include "host/PluginInfo.h"
 
 #include <gtest/gtest.h>
 

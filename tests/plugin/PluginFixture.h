@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModuleLoader.h"
-#include "SimHost.h"
+#include "simhost/ModuleLoader.h"
+#include "simhost/SimHost.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "MatchAssembly.h"
+#include "scorvane-recorder/MatchAssembly.h"
 #include "FakeGame.h"
-#include "Recorder.h"
+#include "scorvane-recorder/Recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The recorder's options as another program declares them, their checks, and the hook that
 // follows each file written.
-#include "RecorderRun.h"
+#include "scorvane-recorder/RecorderRun.h"
 #include "FakeGame.h"
-#include "MatchWriting.h"
-#include "Recorder.h"
+#include "scorvane-recorder/MatchWriting.h"
+#include "scorvane-recorder/Recorder.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "StatsApiSettings.h"
+#include "scorvane-recorder/StatsApiSettings.h"
 
-#include "FileWriting.h"
+#include "system/FileWriting.h"
 #include "Files.h"
 #include "TempDir.h"
 #include "Text.h"

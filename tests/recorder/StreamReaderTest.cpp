@@ -1,6 +1,6 @@
-#include "StreamReader.h"
+#include "scorvane-recorder/StreamReader.h"
 #include "FakeGame.h"
-#include "Recorder.h"
+#include "scorvane-recorder/Recorder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

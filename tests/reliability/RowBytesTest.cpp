@@ -1,6 +1,6 @@
 // formatRow writes numbers without a stream, for speed; the bytes must stay those a stream in
 // the classic locale writes, for every rating a host can report and every int.
-#include "CsvFormat.h"
+#include "matchfile/CsvFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DroppedFolder.h"
+#include "scorvane-report/DroppedFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FolderChanges.h"
+#include "scorvane-report/watch/FolderChanges.h"
 
 #include "Files.h"
 #include "TempDir.h"

@@ -1,4 +1,4 @@
-#include "WatchCommand.h"
+#include "scorvane-report/watch/WatchCommand.h"
 
 #include "Files.h"
 #include "MatchFiles.h"

@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "scorvane-report/OutputFile.h"
 
 #include "Files.h"
 #include "MatchFiles.h"

@@ -1,5 +1,5 @@
 // The overlay page as the watch writes it, read as text: what a browser would show, without one.
-#include "Overlay.h"
+#include "scorvane-report/views/Overlay.h"
 #include "Text.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "BackgroundProcess.h"
-#include "CsvReader.h"
+#include "matchfile/CsvReader.h"
 #include "Files.h"
 #include "LineEnds.h"
 #include "MatchFiles.h"

@@ -1,4 +1,4 @@
-#include "ValueAxis.h"
+#include "scorvane-report/views/ValueAxis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Watch.h"
-#include "WatchCommand.h"
+#include "scorvane-report/watch/Watch.h"
+#include "scorvane-report/watch/WatchCommand.h"
 
 #include "MatchFiles.h"
 #include "TempDir.h"

@@ -1,9 +1,9 @@
-#include "LiveSite.h"
+#include "scorvane/LiveSite.h"
 #include "MatchFiles.h"
 #include "TempDir.h"
 
-#include "Overlay.h"
-#include "Watch.h"
+#include "scorvane-report/views/Overlay.h"
+#include "scorvane-report/watch/Watch.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

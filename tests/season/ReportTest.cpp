@@ -1,5 +1,5 @@
-#include "Report.h"
-#include "FolderWalk.h"
+#include "season/Report.h"
+#include "matchfile/FolderWalk.h"
 
 #include "Files.h"
 #include "MatchFiles.h"

@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "season/Session.h"
 
 #include <gtest/gtest.h>
 

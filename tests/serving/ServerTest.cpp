@@ -1,4 +1,4 @@
-#include "Server.h"
+#include "serving/Server.h"
 #include "HttpClient.h"
 
 #include <boost/asio.hpp>

@@ -1,7 +1,7 @@
 // The online game as a module reads it through its handles.
 
-#include "Host.h"
-#include "SimHost.h"
+#include "host/Host.h"
+#include "simhost/SimHost.h"
 
 #include <gtest/gtest.h>
 

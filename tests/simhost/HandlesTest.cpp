@@ -1,7 +1,7 @@
 // Handle bookkeeping and strictness: every misuse a module could make fails loudly.
 
-#include "Host.h"
-#include "SimHost.h"
+#include "host/Host.h"
+#include "simhost/SimHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Loading modules: the fixture modules log each step the host drives them through.
 
-#include "ModuleLoader.h"
-#include "SimHost.h"
+#include "simhost/ModuleLoader.h"
+#include "simhost/SimHost.h"
 
 #include "Files.h"
 #include "TempDir.h"

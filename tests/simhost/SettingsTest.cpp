@@ -1,7 +1,7 @@
 // The console, settings variables and event hooks.
 
-#include "Host.h"
-#include "SimHost.h"
+#include "host/Host.h"
+#include "simhost/SimHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "MatchFiles.h"
 
-#include "CsvFormat.h"
+#include "matchfile/CsvFormat.h"
 #include "Files.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlayerRecord.h"
+#include "matchfile/PlayerRecord.h"
 
 #include <cstdint>
 #include <filesystem>

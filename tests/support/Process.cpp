@@ -2,7 +2,7 @@
 
 #include "Files.h"
 #include "TempDir.h"
-#include "Utf8.h"
+#include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 

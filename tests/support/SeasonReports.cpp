@@ -1,7 +1,7 @@
 #include "SeasonReports.h"
 
-#include "FolderWalk.h"
-#include "Season.h"
+#include "matchfile/FolderWalk.h"
+#include "season/Season.h"
 
 #include <gtest/gtest.h>
 

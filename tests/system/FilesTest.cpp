@@ -1,8 +1,8 @@
-#include "FileLock.h"
-#include "FileStamp.h"
-#include "FileWriting.h"
-#include "ReadWhole.h"
-#include "Unicode.h"
+#include "system/FileLock.h"
+#include "system/FileStamp.h"
+#include "system/FileWriting.h"
+#include "system/ReadWhole.h"
+#include "system/Unicode.h"
 
 #include "Files.h"
 #include "TempDir.h"

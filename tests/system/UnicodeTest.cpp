@@ -1,4 +1,4 @@
-#include "Unicode.h"
+#include "system/Unicode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A plug-in whose match-ended handler throws, and which says when it loads and unloads.
 
-#include "Host.h"
+#include "host/Host.h"
 
 #include <cstdint>
 #include <memory>

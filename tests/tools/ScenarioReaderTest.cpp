@@ -1,4 +1,4 @@
-#include "ScenarioReader.h"
+#include "scorvane-host/ScenarioReader.h"
 
 #include "Files.h"
 #include "TempDir.h"

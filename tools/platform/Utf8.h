@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Unicode.h"
+#include "system/Unicode.h"
 
 #include <string>
 #include <vector>

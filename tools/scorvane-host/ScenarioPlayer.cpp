@@ -1,7 +1,7 @@
 #include "ScenarioPlayer.h"
 
-#include "ModuleLoader.h"
-#include "SimHost.h"
+#include "simhost/ModuleLoader.h"
+#include "simhost/SimHost.h"
 
 #include <exception>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "ScenarioReader.h"
 
-#include "PathText.h"
-#include "ReadWhole.h"
+#include "system/PathText.h"
+#include "system/ReadWhole.h"
 
 #include <nlohmann/json.hpp>
 

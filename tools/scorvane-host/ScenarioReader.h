@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimGame.h"
+#include "simhost/SimGame.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,11 +1,11 @@
 // scorvane-host: loads the plug-in module into the simulated host and plays a scenario file
 // against it. See docs/simulated-host.md for the command line and the scenario format.
 
-#include "CommandLine.h"
-#include "KnownFolders.h"
+#include "platform/CommandLine.h"
+#include "system/KnownFolders.h"
 #include "ScenarioPlayer.h"
 #include "ScenarioReader.h"
-#include "SharedLibrary.h"
+#include "system/SharedLibrary.h"
 
 #include <exception>
 #include <filesystem>

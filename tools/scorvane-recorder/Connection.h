@@ -2,7 +2,7 @@
 
 #include "Recorder.h"
 
-#include "StopRequests.h"
+#include "platform/StopRequests.h"
 
 #include <chrono>
 #include <cstdint>

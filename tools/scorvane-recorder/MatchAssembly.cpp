@@ -1,6 +1,6 @@
 #include "MatchAssembly.h"
 
-#include "MatchRules.h"
+#include "matchfile/MatchRules.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include "StreamReader.h"
 
-#include "MatchFileWriter.h"
+#include "matchfile/MatchFileWriter.h"
 
 #include <chrono>
 #include <cstddef>

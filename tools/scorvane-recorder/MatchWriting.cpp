@@ -1,9 +1,9 @@
 #include "MatchWriting.h"
 
-#include "KnownFolders.h"
-#include "PathText.h"
+#include "system/KnownFolders.h"
+#include "system/PathText.h"
 #include "StatsApiSettings.h"
-#include "Utf8.h"
+#include "platform/Utf8.h"
 
 #include <cstdlib>
 #include <filesystem>

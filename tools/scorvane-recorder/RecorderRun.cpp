@@ -4,8 +4,8 @@
 #include "Recorder.h"
 #include "StatsApiSettings.h"
 
-#include "StopRequests.h"
-#include "Utf8.h"
+#include "platform/StopRequests.h"
+#include "platform/Utf8.h"
 
 #include <chrono>
 #include <memory>

@@ -3,8 +3,8 @@
 #include "Connection.h"
 #include "StreamReader.h"
 
-#include "CommandLine.h"
-#include "Console.h"
+#include "platform/CommandLine.h"
+#include "platform/Console.h"
 
 #include <filesystem>
 #include <functional>

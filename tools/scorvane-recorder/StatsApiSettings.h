@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileWriting.h"
-#include "Result.h"
+#include "system/FileWriting.h"
+#include "system/Result.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "StreamReader.h"
 
-#include "Unicode.h"
+#include "system/Unicode.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 

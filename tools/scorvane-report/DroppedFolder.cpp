@@ -1,6 +1,6 @@
 #include "DroppedFolder.h"
 
-#include "Utf8.h"
+#include "platform/Utf8.h"
 
 namespace scorvane::report {
 

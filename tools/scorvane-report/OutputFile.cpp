@@ -1,10 +1,10 @@
 #include "OutputFile.h"
 
-#include "FileWriting.h"
-#include "MatchFile.h"
-#include "MatchFileWriter.h"
-#include "SafeText.h"
-#include "Unicode.h"
+#include "system/FileWriting.h"
+#include "matchfile/MatchFile.h"
+#include "matchfile/MatchFileWriter.h"
+#include "scorvane-report/views/SafeText.h"
+#include "system/Unicode.h"
 
 #include <system_error>
 

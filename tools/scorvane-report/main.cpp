@@ -1,23 +1,23 @@
 // scorvane-report: one player's results from the match files the plug-in wrote.
 
-#include "CommandLine.h"
-#include "DisplayWidth.h"
+#include "platform/CommandLine.h"
+#include "scorvane-report/views/DisplayWidth.h"
 #include "DroppedFolder.h"
-#include "FolderWalk.h"
-#include "Json.h"
+#include "matchfile/FolderWalk.h"
+#include "scorvane-report/views/Json.h"
 #include "OutputFile.h"
-#include "Page.h"
-#include "Report.h"
-#include "SafeText.h"
-#include "Season.h"
-#include "Sheet.h"
-#include "Summary.h"
-#include "TextTables.h"
-#include "WatchCommand.h"
+#include "scorvane-report/views/Page.h"
+#include "season/Report.h"
+#include "scorvane-report/views/SafeText.h"
+#include "season/Season.h"
+#include "scorvane-report/views/Sheet.h"
+#include "scorvane-report/views/Summary.h"
+#include "scorvane-report/views/TextTables.h"
+#include "scorvane-report/watch/WatchCommand.h"
 
-#include "Browser.h"
-#include "Console.h"
-#include "Utf8.h"
+#include "platform/Browser.h"
+#include "platform/Console.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <filesystem>

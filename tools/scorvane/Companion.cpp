@@ -1,12 +1,12 @@
 #include "Companion.h"
 
-#include "Server.h"
+#include "serving/Server.h"
 
-#include "Browser.h"
-#include "SafeText.h"
-#include "StopRequests.h"
-#include "Utf8.h"
-#include "Watch.h"
+#include "platform/Browser.h"
+#include "scorvane-report/views/SafeText.h"
+#include "platform/StopRequests.h"
+#include "platform/Utf8.h"
+#include "scorvane-report/watch/Watch.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "LiveSite.h"
-#include "Routing.h"
+#include "serving/Routing.h"
 
-#include "Console.h"
+#include "platform/Console.h"
 
 #include <condition_variable>
 #include <filesystem>

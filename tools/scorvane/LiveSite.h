@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Routing.h"
-#include "Season.h"
-#include "WatchCommand.h"
+#include "serving/Routing.h"
+#include "season/Season.h"
+#include "scorvane-report/watch/WatchCommand.h"
 
 #include <filesystem>
 #include <memory>

@@ -3,12 +3,12 @@
 
 #include "Companion.h"
 
-#include "RecorderRun.h"
+#include "scorvane-recorder/RecorderRun.h"
 
-#include "CommandLine.h"
-#include "Console.h"
-#include "StopRequests.h"
-#include "Utf8.h"
+#include "platform/CommandLine.h"
+#include "platform/Console.h"
+#include "platform/StopRequests.h"
+#include "platform/Utf8.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "DisplayWidth.h"
 
-#include "Unicode.h"
+#include "system/Unicode.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session.h"
+#include "season/Session.h"
 
 #include <optional>
 #include <string>

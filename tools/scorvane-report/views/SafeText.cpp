@@ -1,6 +1,6 @@
 #include "SafeText.h"
 
-#include "Unicode.h"
+#include "system/Unicode.h"
 
 namespace scorvane::report {
 namespace {

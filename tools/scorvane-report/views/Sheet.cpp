@@ -1,6 +1,6 @@
 #include "Sheet.h"
 
-#include "CsvFormat.h"
+#include "matchfile/CsvFormat.h"
 
 namespace scorvane::report {
 namespace {

@@ -3,7 +3,7 @@
 #include "DisplayWidth.h"
 #include "ReportTexts.h"
 #include "SafeText.h"
-#include "Unicode.h"
+#include "system/Unicode.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SystemFolderChanges.h"
+#include "system/SystemFolderChanges.h"
 
 // The watch follows folders through the system room's change notices.
 namespace scorvane::report {

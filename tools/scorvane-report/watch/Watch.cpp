@@ -1,6 +1,6 @@
 #include "Watch.h"
 
-#include "Season.h"
+#include "season/Season.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FileStamp.h"
+#include "system/FileStamp.h"
 #include "FolderChanges.h"
-#include "FolderWalk.h"
-#include "MatchFile.h"
+#include "matchfile/FolderWalk.h"
+#include "matchfile/MatchFile.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "WatchCommand.h"
 
-#include "OutputFile.h"
-#include "Report.h"
-#include "ReportTexts.h"
-#include "SafeText.h"
-#include "StopRequests.h"
-#include "TextTables.h"
-#include "Utf8.h"
+#include "scorvane-report/OutputFile.h"
+#include "season/Report.h"
+#include "scorvane-report/views/ReportTexts.h"
+#include "scorvane-report/views/SafeText.h"
+#include "platform/StopRequests.h"
+#include "scorvane-report/views/TextTables.h"
+#include "platform/Utf8.h"
 
 #include <nlohmann/json.hpp>
 

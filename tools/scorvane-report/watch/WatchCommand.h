@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Overlay.h"
-#include "Season.h"
-#include "Session.h"
+#include "scorvane-report/views/Overlay.h"
+#include "season/Season.h"
+#include "season/Session.h"
 #include "Watch.h"
 
 #include <filesystem>
