@@ -1,4 +1,4 @@
-#include "scorvane-report/OutputFile.h"
+#include "scorvane-report/output/OutputFile.h"
 
 #include "Files.h"
 #include "MatchFiles.h"

@@ -5,7 +5,7 @@
 #include "DroppedFolder.h"
 #include "matchfile/FolderWalk.h"
 #include "scorvane-report/views/Json.h"
-#include "OutputFile.h"
+#include "scorvane-report/output/OutputFile.h"
 #include "scorvane-report/views/Page.h"
 #include "season/Report.h"
 #include "scorvane-report/views/SafeText.h"

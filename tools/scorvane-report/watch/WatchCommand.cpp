@@ -1,6 +1,6 @@
 #include "WatchCommand.h"
 
-#include "scorvane-report/OutputFile.h"
+#include "scorvane-report/output/OutputFile.h"
 #include "season/Report.h"
 #include "scorvane-report/views/ReportTexts.h"
 #include "scorvane-report/views/SafeText.h"
