@@ -1,9 +1,9 @@
 #include "ScorvanePlugin.h"
 
 #include "HostAnswers.h"
+#include "Settings.h"
 #include "matchfile/MatchFileWriter.h"
 #include "matchfile/MatchRules.h"
-#include "Settings.h"
 
 #include <ctime>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "matchfile/Folders.h"
 #include "PlayerTable.h"
+#include "matchfile/Folders.h"
 
 #include "host/Host.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TempDir.h"
 #include "simhost/ModuleLoader.h"
 #include "simhost/SimHost.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 

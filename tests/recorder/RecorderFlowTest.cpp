@@ -1,9 +1,9 @@
 // Reading the stream goes on whatever printing and writing files are doing; the connection's
 // pauses and its silence hook.
 #include "BackgroundProcess.h"
-#include "scorvane-recorder/Connection.h"
-#include "platform/Console.h"
 #include "FakeGame.h"
+#include "platform/Console.h"
+#include "scorvane-recorder/Connection.h"
 #include "scorvane-recorder/Recorder.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // follows each file written.
 #include "scorvane-recorder/RecorderRun.h"
 #include "FakeGame.h"
+#include "TempDir.h"
 #include "scorvane-recorder/MatchWriting.h"
 #include "scorvane-recorder/Recorder.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "scorvane-recorder/StatsApiSettings.h"
 
-#include "system/FileWriting.h"
 #include "Files.h"
 #include "TempDir.h"
 #include "Text.h"
+#include "system/FileWriting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "BackgroundProcess.h"
-#include "matchfile/CsvReader.h"
 #include "Files.h"
 #include "LineEnds.h"
 #include "MatchFiles.h"
 #include "Process.h"
 #include "TempDir.h"
 #include "Text.h"
+#include "matchfile/CsvReader.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "scorvane-report/views/DisplayWidth.h"
 #include "scorvane-report/views/Page.h"
-#include "season/Report.h"
 #include "scorvane-report/views/ReportTexts.h"
 #include "scorvane-report/views/Summary.h"
 #include "scorvane-report/views/TextTables.h"
+#include "season/Report.h"
 
 #include "MatchFiles.h"
 #include "SeasonReports.h"

@@ -1,7 +1,7 @@
 #include "MatchFiles.h"
 
-#include "matchfile/CsvFormat.h"
 #include "Files.h"
+#include "matchfile/CsvFormat.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "StreamFile.h"
 
-#include "system/ReadWhole.h"
 #include "platform/Utf8.h"
+#include "system/ReadWhole.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,11 +2,11 @@
 // over loopback as the game does, so scorvane-recorder can be tried without the game. See
 // docs/fake-game.md.
 
+#include "StreamFile.h"
 #include "platform/CommandLine.h"
 #include "platform/Console.h"
-#include "system/Network.h"
-#include "StreamFile.h"
 #include "platform/Utf8.h"
+#include "system/Network.h"
 
 #include <boost/asio.hpp>
 

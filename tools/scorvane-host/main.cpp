@@ -1,10 +1,10 @@
 // scorvane-host: loads the plug-in module into the simulated host and plays a scenario file
 // against it. See docs/simulated-host.md for the command line and the scenario format.
 
-#include "platform/CommandLine.h"
-#include "system/KnownFolders.h"
 #include "ScenarioPlayer.h"
 #include "ScenarioReader.h"
+#include "platform/CommandLine.h"
+#include "system/KnownFolders.h"
 #include "system/SharedLibrary.h"
 
 #include <exception>

@@ -1,9 +1,9 @@
 #include "MatchWriting.h"
 
-#include "system/KnownFolders.h"
-#include "system/PathText.h"
 #include "StatsApiSettings.h"
 #include "platform/Utf8.h"
+#include "system/KnownFolders.h"
+#include "system/PathText.h"
 
 #include <cstdlib>
 #include <filesystem>

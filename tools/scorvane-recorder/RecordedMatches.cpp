@@ -1,9 +1,9 @@
 #include "RecordedMatches.h"
 
 #include "matchfile/CsvFormat.h"
+#include "platform/Utf8.h"
 #include "system/FileWriting.h"
 #include "system/ReadWhole.h"
-#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "StatsApiSettings.h"
 
+#include "platform/Utf8.h"
 #include "system/FileWriting.h"
 #include "system/KnownFolders.h"
 #include "system/ReadWhole.h"
-#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,9 +3,9 @@
 #include "serving/Server.h"
 
 #include "platform/Browser.h"
-#include "scorvane-report/views/SafeText.h"
 #include "platform/StopRequests.h"
 #include "platform/Utf8.h"
+#include "scorvane-report/views/SafeText.h"
 #include "scorvane-report/watch/Watch.h"
 
 #include <filesystem>

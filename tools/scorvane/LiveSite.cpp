@@ -1,11 +1,11 @@
 #include "LiveSite.h"
 
+#include "platform/Utf8.h"
 #include "scorvane-report/views/Json.h"
 #include "scorvane-report/views/Overlay.h"
 #include "scorvane-report/views/Page.h"
-#include "season/Report.h"
 #include "scorvane-report/views/SafeText.h"
-#include "platform/Utf8.h"
+#include "season/Report.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "serving/Routing.h"
-#include "season/Season.h"
 #include "scorvane-report/watch/WatchCommand.h"
+#include "season/Season.h"
+#include "serving/Routing.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "OutputFile.h"
 
-#include "system/FileWriting.h"
 #include "matchfile/MatchFile.h"
 #include "matchfile/MatchFileWriter.h"
 #include "scorvane-report/views/SafeText.h"
+#include "system/FileWriting.h"
 #include "system/Unicode.h"
 
 #include <system_error>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "system/FileStamp.h"
 #include "FolderChanges.h"
 #include "matchfile/FolderWalk.h"
 #include "matchfile/MatchFile.h"
+#include "system/FileStamp.h"
 
 #include <chrono>
 #include <cstdint>

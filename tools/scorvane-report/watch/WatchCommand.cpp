@@ -1,12 +1,12 @@
 #include "WatchCommand.h"
 
+#include "platform/StopRequests.h"
+#include "platform/Utf8.h"
 #include "scorvane-report/output/OutputFile.h"
-#include "season/Report.h"
 #include "scorvane-report/views/ReportTexts.h"
 #include "scorvane-report/views/SafeText.h"
-#include "platform/StopRequests.h"
 #include "scorvane-report/views/TextTables.h"
-#include "platform/Utf8.h"
+#include "season/Report.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Watch.h"
 #include "scorvane-report/views/Overlay.h"
 #include "season/Season.h"
 #include "season/Session.h"
-#include "Watch.h"
 
 #include <filesystem>
 #include <optional>
