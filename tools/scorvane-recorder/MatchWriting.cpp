@@ -159,14 +159,16 @@ std::optional<std::string> SaveFolder::write(const EndedMatch& match) {
         return shown(written.path) +
                " could not be written: " + folderProblem(savePath_, written.failure);
     }
-    out_ << shown(written.path) << std::endl;
-    if (written_) {
-        written_(written.path);
-    }
+    // Recorded before the file is announced: a stop that follows the announcement at once
+    // must not leave the match to be written again by the next run.
     if (identity) {
         if (const auto failure = recorded_.add(*identity)) {
             err_ << *failure << "; the match may be written again after a restart" << std::endl;
         }
+    }
+    out_ << shown(written.path) << std::endl;
+    if (written_) {
+        written_(written.path);
     }
     return std::nullopt;
 }
