@@ -528,8 +528,14 @@ TEST(RecorderProgram, StopWritesWhatHasEndedAndNamesWhatIsNot) {
 
     RecorderRun blocked({{}, true, true});
     blocked.serve(ended + streamBytes({guidEvent("PodiumStart", "A1")}), Cut::together);
+    // The line goes through the printer's own thread: wait for it rather than read at once.
+    EXPECT_TRUE(BackgroundProcess::waitFor(
+        [&] {
+            return blocked.process().err().find("kept, to be tried again") != std::string::npos;
+        },
+        kLimit))
+        << blocked.process().err();
     const std::string kept = blocked.process().err();
-    EXPECT_NE(kept.find("kept, to be tried again"), std::string::npos) << kept;
     EXPECT_EQ(blocked.stop(), 1);
     const std::string err = blocked.process().err();
     EXPECT_NE(err.find("not recorded: ", kept.size()), std::string::npos) << err;
