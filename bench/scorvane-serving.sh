@@ -22,7 +22,7 @@ trap cleanup EXIT
 
 game_port=$((20000 + RANDOM % 10000))
 port=$((game_port + 1))
-tools/scorvane-report/make-season.sh "$work/season" "$files" dated
+bench/make-season.sh "$work/season" "$files" dated
 echo "season: $files files"
 
 started=$(date +%s.%N)

@@ -1,4 +1,5 @@
 #include "scorvane/LiveSite.h"
+#include "BackgroundProcess.h"
 #include "MatchFiles.h"
 #include "TempDir.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -68,8 +70,15 @@ TEST(LiveSite, KeepsTheSeasonInMemoryAndCurrent) {
     EXPECT_NE(answer(site, "/").find("Nova7"), std::string::npos);
 
     writeMatch(folder.path(), duel("20261215T203000", "Duel", true, 910.0f));
-    ASSERT_FALSE(live.poll()) << err.str();
-    const auto lines = site.refreshSession(live);
+    // Where the system tells of a new file by a change notice, it may come after a first look.
+    std::vector<std::string> lines;
+    EXPECT_TRUE(BackgroundProcess::waitFor(
+        [&] {
+            EXPECT_FALSE(live.poll()) << err.str();
+            lines = site.refreshSession(live);
+            return !lines.empty();
+        },
+        std::chrono::seconds(30)));
     site.refreshSeason();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"wins\":1"), std::string::npos) << lines[0];

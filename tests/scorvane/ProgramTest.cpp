@@ -136,7 +136,7 @@ TEST(Scorvane, ServesTheSessionAndTheSeasonAsMatchesEnd) {
 
     // A line per match on the window, as the watch prints them.
     EXPECT_EQ(occurrences(program.out(), "Doubles_Ranked  WIN   session 1-0"), 1u) << program.out();
-    EXPECT_EQ(program.stop(), 0) << program.err();
+    EXPECT_EQ(program.stop(), kInterrupted) << program.err();
 }
 
 TEST(Scorvane, TheOpenOverlayFollowsTheSessionWithoutReloading) {
@@ -196,7 +196,7 @@ TEST(Scorvane, TheOpenOverlayFollowsTheSessionWithoutReloading) {
             EXPECT_TRUE(params["frame"]["url"].get<std::string>().ends_with("/overlay"));
         }
     }
-    EXPECT_EQ(program.stop(), 0) << program.err();
+    EXPECT_EQ(program.stop(), kInterrupted) << program.err();
 }
 
 } // namespace
