@@ -109,6 +109,10 @@ TEST_F(ServerTest, RefusesWhatIsNotForIt) {
     bigHead.fields.emplace_back("X-Filler", std::string(17 * 1024, 'a'));
     HttpRequest bigBody = request("GET", "/");
     bigBody.body = std::string(17 * 1024, 'b');
+    // Each under the limit, together over it.
+    HttpRequest headAndBody = request("GET", "/");
+    headAndBody.fields.emplace_back("X-Filler", std::string(10 * 1024, 'a'));
+    headAndBody.body = std::string(10 * 1024, 'b');
     const std::vector<Case> cases = {
         {"a name leading here from elsewhere", withHost("evil.example:" + port), 421},
         {"a name with no port", withHost("localhost"), 421},
@@ -126,6 +130,7 @@ TEST_F(ServerTest, RefusesWhatIsNotForIt) {
         {"a target that is no path", request("GET", "*"), 404},
         {"a head over 16 KiB", bigHead, 431},
         {"a body over 16 KiB", bigBody, 413},
+        {"a head and a body over 16 KiB together", headAndBody, 413},
     };
     for (const auto& c : cases) {
         const auto reply = httpRequest(port_, c.request);
@@ -223,6 +228,7 @@ TEST(Endpoints, ReadAsAddressAndPort) {
         {"127.0.0.1", std::nullopt},
         {"127.0.0.1:65536", std::nullopt},
         {"127.0.0.1:-1", std::nullopt},
+        {"127.0.0.1:049180", std::nullopt},
         {"127.0.0.1:", std::nullopt},
         {"::1:80", std::nullopt},
         {"example.com:80", std::nullopt},

@@ -70,8 +70,9 @@ std::optional<Endpoint> parseEndpoint(std::string_view text, std::string& error)
     unsigned port = 0;
     const auto [end, failure] =
         std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    // One spelling per port: a leading zero would let two texts name the same address.
     if (portText.empty() || failure != std::errc() || end != portText.data() + portText.size() ||
-        port > 65535) {
+        port > 65535 || (portText.size() > 1 && portText.front() == '0')) {
         error = "the port is a number from 0 to 65535, not " + std::string(portText);
         return std::nullopt;
     }

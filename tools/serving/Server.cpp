@@ -151,6 +151,13 @@ private:
             refuse(http::status::payload_too_large, "the request is over the size limit");
             return;
         }
+        // Beast holds a declared length to the body limit only when the head is read: the
+        // limit set now would not count the head, so head and body are summed here.
+        if (const auto length = parser_->content_length();
+            length && *length > state_.limits.requestBytes - bytes) {
+            refuse(http::status::payload_too_large, "the request is over the size limit");
+            return;
+        }
         parser_->body_limit(state_.limits.requestBytes - bytes);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code failure, std::size_t) {
@@ -191,7 +198,7 @@ private:
         switch (route(head, state_.hosts, state_.routes)) {
         case Verdict::wrongHost:
             respond(http::status::misdirected_request, "text/plain; charset=utf-8",
-                    "this server answers only this machine's own addresses\n", false, keepAlive);
+                    "this server answers only this machine's own addresses\n", headOnly, keepAlive);
             return;
         case Verdict::wrongMethod:
             respond(http::status::method_not_allowed, "text/plain; charset=utf-8",
