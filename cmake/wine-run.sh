@@ -18,7 +18,16 @@ if [ ! -e "$prefix/.ready" ]; then
         flock 9
         if [ ! -e "$prefix/.ready" ]; then
             rm -rf "$prefix"
-            "$wine_dir/wine64" wineboot -i >/dev/null 2>&1
+            # A first start on a busy machine may fail once: start again before giving up, and
+            # say so, as the test listing shows nothing else of it.
+            if ! "$wine_dir/wine64" wineboot -i >/dev/null 2>&1; then
+                "$wine_dir/wineserver64" -k >/dev/null 2>&1 || true
+                rm -rf "$prefix"
+                "$wine_dir/wine64" wineboot -i >/dev/null 2>&1 || {
+                    echo "wine-run.sh: could not make the Wine prefix $prefix" >&2
+                    exit 1
+                }
+            fi
             # The registry reaches the disk only when the server stops.
             "$wine_dir/wineserver64" -w
             touch "$prefix/.ready"
