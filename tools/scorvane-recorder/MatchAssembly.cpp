@@ -192,6 +192,9 @@ Assembled MatchAssembly::take(const StreamEvent& event, const Moment& now) {
     case EventKind::matchEnded:
         // Only the first end counts; nothing is known of a match the stream never showed. An end
         // read from a state names its winner by a team's name: the event's number is surer.
+        if (phase_ == Phase::playing && endsAnother(guid)) {
+            break;
+        }
         if (phase_ == Phase::playing && !match_.ended) {
             match_.ended = true;
             match_.winner = event.winnerTeam;
@@ -290,6 +293,17 @@ Assembled MatchAssembly::takeState(const StreamEvent& event, const Moment& now) 
         update(event, now, out);
     }
     return out;
+}
+
+bool MatchAssembly::endsAnother(const std::string& guid) const {
+    if (guid.empty()) {
+        return false;
+    }
+    // A match not yet named may still be the one just written, ending late once more.
+    if (match_.guid.empty()) {
+        return lastEnded_ && lastEnded_->guid == guid;
+    }
+    return guid != match_.guid;
 }
 
 Assembled MatchAssembly::advance(SteadyTime now) {

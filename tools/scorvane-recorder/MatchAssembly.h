@@ -116,6 +116,8 @@ private:
     void close(Assembled& out, Phase next);
     void update(const StreamEvent& event, const Moment& now, Assembled& out);
     void endByState(const StreamEvent& event, const Moment& now);
+    // Whether a MatchEnded under this MatchGuid is the end of a match other than the current.
+    bool endsAnother(const std::string& guid) const;
     EndedMatch settle() const;
     // The team of the player --player names; nothing when none is in the match.
     std::optional<std::int32_t> playerTeam() const;
