@@ -43,4 +43,19 @@ if "$wine_dir/wineserver64" -p30 </dev/null >/dev/null 2>&1; then
     "$wine_dir/wine64" cmd /c exit </dev/null >/dev/null 2>&1 || true
 fi
 
-exec "$wine_dir/wine64" "$@"
+# On a busy machine Wine now and then ends a start with a failure before the program has run,
+# and says nothing. Every program run here prints something when it fails, so a failure with no
+# word at all is Wine's: the program is started once more, and that is said.
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+status=0
+"$wine_dir/wine64" "$@" >"$out" 2>"$err" || status=$?
+if [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+    echo "wine-run.sh: Wine ended with status $status before $1 said anything; starting it again" >&2
+    status=0
+    "$wine_dir/wine64" "$@" >"$out" 2>"$err" || status=$?
+fi
+cat "$out"
+cat "$err" >&2
+exit "$status"
