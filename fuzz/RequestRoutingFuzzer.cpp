@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(path.find('?') == std::string_view::npos, "the query is not part of the path");
     if (verdict == Verdict::page) {
         check(routes().count(std::string(path)) == 1, "a page only for a path the routes name");
-        check(!routes().at(std::string(path))().body.empty(), "the route answers");
+        check(!routes().at(std::string(path))().body->empty(), "the route answers");
     } else if (verdict == Verdict::events) {
         check(path == kEventsPath, "the stream only on its own path");
     } else {

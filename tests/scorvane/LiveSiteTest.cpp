@@ -34,7 +34,7 @@ TEST(LiveOverlay, FollowsTheStreamInsteadOfReloading) {
 
 std::string answer(LiveSite& site, const std::string& path) {
     const auto routes = site.routes();
-    return routes.at(path)().body;
+    return *routes.at(path)().body;
 }
 
 int seasonFiles(LiveSite& site) {

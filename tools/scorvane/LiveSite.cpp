@@ -123,7 +123,7 @@ LiveSite::Text LiveSite::read(const Text& text) const {
 
 serving::Routes LiveSite::routes() {
     const auto page = [this](const Text& text, const char* type) {
-        return [this, &text, type] { return serving::Page{type, *read(text)}; };
+        return [this, &text, type] { return serving::Page{type, read(text)}; };
     };
     return {{"/", page(seasonPage_, "text/html; charset=utf-8")},
             {"/overlay", page(overlay_, "text/html; charset=utf-8")},

@@ -4,18 +4,27 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace scorvane::serving {
 
 // What a path answers with, from memory: a handler runs on the server's thread and must not
-// wait on disk or on a lock held long.
+// wait on disk or on a lock held long. The body is shared, not copied: a long career's season
+// is megabytes, sent as it was made for every request until the season changes.
 struct Page {
+    Page() = default;
+    Page(std::string type, std::string text)
+        : contentType(std::move(type)), body(std::make_shared<const std::string>(std::move(text))) {}
+    Page(std::string type, std::shared_ptr<const std::string> text)
+        : contentType(std::move(type)), body(std::move(text)) {}
+
     std::string contentType;
-    std::string body;
+    std::shared_ptr<const std::string> body;
 };
 using Handler = std::function<Page()>;
 using Routes = std::map<std::string, Handler, std::less<>>;

@@ -226,7 +226,21 @@ private:
                     "the page could not be made\n", false, false);
             return;
         }
-        respond(http::status::ok, page.contentType, std::move(page.body), headOnly, keepAlive);
+        if (!page.body) {
+            page.body = std::make_shared<const std::string>();
+        }
+        if (headOnly) {
+            respond(http::status::ok, page.contentType, std::string(), true, keepAlive,
+                    page.body->size());
+            return;
+        }
+        auto response =
+            std::make_shared<http::response<http::span_body<const char>>>(http::status::ok, 11);
+        setFields(*response, page.contentType);
+        response->body() = {page.body->data(), page.body->size()};
+        response->prepare_payload();
+        response->keep_alive(keepAlive);
+        write(response, keepAlive, std::move(page.body));
     }
 
     template <class Message> void setFields(Message& message, const std::string& contentType) {
@@ -236,12 +250,13 @@ private:
         message.set("X-Content-Type-Options", "nosniff");
     }
 
+    // A HEAD's answer has the length its GET's body would have.
     void respond(http::status status, const std::string& contentType, std::string body,
-                 bool headOnly, bool keepAlive) {
+                 bool headOnly, bool keepAlive, std::optional<std::size_t> length = {}) {
         if (headOnly) {
             auto response = std::make_shared<http::response<http::empty_body>>(status, 11);
             setFields(*response, contentType);
-            response->content_length(body.size());
+            response->content_length(length.value_or(body.size()));
             response->keep_alive(keepAlive);
             write(response, keepAlive);
         } else {
@@ -257,18 +272,20 @@ private:
         }
     }
 
+    // The text a body points into is held until the answer is sent.
     template <class Response>
-    void write(const std::shared_ptr<Response>& response, bool keepAlive) {
+    void write(const std::shared_ptr<Response>& response, bool keepAlive,
+               std::shared_ptr<const std::string> text = {}) {
         stream_.expires_after(state_.limits.idle);
-        http::async_write(
-            stream_, *response,
-            [self = shared_from_this(), response, keepAlive](beast::error_code error, std::size_t) {
-                if (error || !keepAlive) {
-                    self->close();
-                } else {
-                    self->readRequest();
-                }
-            });
+        http::async_write(stream_, *response,
+                          [self = shared_from_this(), response, keepAlive,
+                           text = std::move(text)](beast::error_code error, std::size_t) {
+                              if (error || !keepAlive) {
+                                  self->close();
+                              } else {
+                                  self->readRequest();
+                              }
+                          });
     }
 
     void startStream() {
