@@ -90,11 +90,7 @@ void FolderWatch::poll(WatchEvents& events) {
             }
         };
         if (sweep) {
-            for (const auto& [path, folder] : folders_) {
-                if (!folder.followed) {
-                    changed.push_back(path);
-                }
-            }
+            changed.assign(polled_.begin(), polled_.end());
         } else {
             for (auto at = settling_.begin(); at != settling_.end();) {
                 const auto found = folders_.find(*at);
@@ -113,14 +109,22 @@ void FolderWatch::poll(WatchEvents& events) {
                     check(path, found->second);
                 }
             }
-            const auto slice = std::max<std::size_t>(1, folders_.size() / kColdPolls);
-            auto at = folders_.upper_bound(coldCursor_);
-            for (std::size_t i = 0; i < slice && i < folders_.size(); ++i, ++at) {
-                if (at == folders_.end()) {
-                    at = folders_.begin();
+            // Only the folders the system does not tell of: where it tells of all, as over a
+            // long career in dated folders, an idle poll looks at nothing.
+            const auto slice = std::max<std::size_t>(1, polled_.size() / kColdPolls);
+            auto at = polled_.upper_bound(coldCursor_);
+            const std::filesystem::path* last = nullptr;
+            for (std::size_t i = 0; i < slice && i < polled_.size(); ++i, ++at) {
+                if (at == polled_.end()) {
+                    at = polled_.begin();
                 }
-                check(at->first, at->second);
-                coldCursor_ = at->first;
+                if (const auto found = folders_.find(*at); found != folders_.end()) {
+                    check(found->first, found->second);
+                }
+                last = &*at;
+            }
+            if (last) {
+                coldCursor_ = *last;
             }
             std::sort(changed.begin(), changed.end());
             changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
@@ -215,6 +219,11 @@ void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events,
     if (auto* changes = system_.changes(); changes != nullptr && !folder.followed) {
         // Before the listing, so that nothing written meanwhile goes untold.
         folder.followed = changes->follow(path);
+    }
+    if (folder.followed) {
+        polled_.erase(path);
+    } else {
+        polled_.insert(path);
     }
     const auto time = system_.folderTime(path);
     if (time != folder.time) {
@@ -312,6 +321,7 @@ void FolderWatch::forget(const std::filesystem::path& path) {
         system_.changes()->unfollow(path);
     }
     folders_.erase(found);
+    polled_.erase(path);
     settling_.erase(path);
     hotStale_ = true;
     for (const auto& sub : subfolders) {

@@ -144,7 +144,8 @@ private:
     std::set<std::filesystem::path> settling_; // changed within the settle time
     std::vector<std::filesystem::path> hot_;
     bool hotStale_ = true;
-    std::filesystem::path coldCursor_; // the last folder of the previous slice
+    std::set<std::filesystem::path> polled_; // the folders the system does not tell of
+    std::filesystem::path coldCursor_;       // the last folder of the previous slice
 };
 
 } // namespace scorvane::report
