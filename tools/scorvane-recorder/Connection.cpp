@@ -17,8 +17,9 @@ using namespace std::chrono_literals;
 constexpr auto kFirstPause = 250ms;
 constexpr auto kLongestPause = 5s;
 constexpr auto kConnectTime = 5s;
-// How soon a stop request is seen.
-constexpr auto kStopCheck = 100ms;
+// How soon a stop request is seen: soon enough for a person, seldom enough that waiting for
+// the game costs next to nothing.
+constexpr auto kStopCheck = 250ms;
 
 Moment now() {
     return {std::chrono::steady_clock::now(), std::time(nullptr)};
