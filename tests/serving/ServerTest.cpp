@@ -215,6 +215,29 @@ TEST(ServerListen, AnAddressInUseIsSaidNotThrown) {
     EXPECT_EQ(httpGet(first.port(), "/").status, 200u);
 }
 
+// A browser leaves out port 80 from Host; on any other port a bare name is somewhere else.
+TEST(HostCheck, ANameWithoutAPortIsPort80Only) {
+    const Routes routes = {{"/", [] { return Page{"text/plain", "x"}; }}};
+    const auto verdict = [&](std::uint16_t port, std::string_view host) {
+        return route({"GET", "/", host}, localHosts(port), routes);
+    };
+    EXPECT_EQ(verdict(80, "localhost"), Verdict::page);
+    EXPECT_EQ(verdict(80, "[::1]"), Verdict::page);
+    EXPECT_EQ(verdict(80, "127.0.0.1:80"), Verdict::page);
+    EXPECT_EQ(verdict(49180, "localhost"), Verdict::wrongHost);
+    EXPECT_EQ(verdict(8080, "127.0.0.1:80"), Verdict::wrongHost);
+}
+
+// Listening on every IPv6 address takes IPv4 too, on Windows as on Linux: the address the
+// program shows for it is 127.0.0.1.
+TEST(ServerListen, EveryIPv6AddressTakesIPv4Too) {
+    Server server(pages());
+    if (const auto failure = server.listen({"::", 0})) {
+        GTEST_SKIP() << "no IPv6 on this machine: " << failure->reason;
+    }
+    EXPECT_EQ(httpGet(server.port(), "/").status, 200u);
+}
+
 TEST(Endpoints, ReadAsAddressAndPort) {
     struct Case {
         const char* text;

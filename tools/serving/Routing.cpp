@@ -28,9 +28,21 @@ bool isAddressText(std::string_view text, bool v6) {
 
 } // namespace
 
+std::vector<std::string> hostValues(const std::string& name, std::uint16_t port) {
+    std::vector<std::string> values = {name + ":" + std::to_string(port)};
+    if (port == 80) {
+        values.push_back(name); // a browser leaves out the port its scheme takes anyway
+    }
+    return values;
+}
+
 std::vector<std::string> localHosts(std::uint16_t port) {
-    const auto suffix = ":" + std::to_string(port);
-    return {"127.0.0.1" + suffix, "localhost" + suffix, "[::1]" + suffix};
+    std::vector<std::string> hosts;
+    for (const char* name : {"127.0.0.1", "localhost", "[::1]"}) {
+        const auto values = hostValues(name, port);
+        hosts.insert(hosts.end(), values.begin(), values.end());
+    }
+    return hosts;
 }
 
 std::string_view targetPath(std::string_view target) {

@@ -19,7 +19,8 @@ namespace scorvane::serving {
 struct Page {
     Page() = default;
     Page(std::string type, std::string text)
-        : contentType(std::move(type)), body(std::make_shared<const std::string>(std::move(text))) {}
+        : contentType(std::move(type)), body(std::make_shared<const std::string>(std::move(text))) {
+    }
     Page(std::string type, std::shared_ptr<const std::string> text)
         : contentType(std::move(type)), body(std::move(text)) {}
 
@@ -50,6 +51,8 @@ enum class Verdict {
 // The Host values a browser on this machine sends for the port: another one is a page
 // elsewhere reaching in through a name that leads here (DNS rebinding).
 std::vector<std::string> localHosts(std::uint16_t port);
+// The Host values that name NAME (an address or a host name) on the port.
+std::vector<std::string> hostValues(const std::string& name, std::uint16_t port);
 
 // Decides a request in this order: Host, method, path. The query is not part of the path.
 Verdict route(const RequestHead& request, const std::vector<std::string>& hosts,

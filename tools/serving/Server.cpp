@@ -28,6 +28,10 @@ constexpr const char* kPolicy = "default-src 'none'; style-src 'unsafe-inline'; 
                                 "script-src 'unsafe-inline'; connect-src 'self'; img-src data:; "
                                 "base-uri 'none'; form-action 'none'";
 
+// How long and how much of a client's unread request is taken after the last answer.
+constexpr auto kLinger = std::chrono::seconds(2);
+constexpr std::size_t kMostDrained = 256 * 1024;
+
 // A browser that loses the stream tries again this soon.
 constexpr const char* kStreamStart = "retry: 1000\n\n";
 
@@ -280,8 +284,10 @@ private:
         http::async_write(stream_, *response,
                           [self = shared_from_this(), response, keepAlive,
                            text = std::move(text)](beast::error_code error, std::size_t) {
-                              if (error || !keepAlive) {
+                              if (error) {
                                   self->close();
+                              } else if (!keepAlive) {
+                                  self->finish();
                               } else {
                                   self->readRequest();
                               }
@@ -309,6 +315,29 @@ private:
                                      self->writeNext();
                                      self->watchForClose();
                                  });
+    }
+
+    // The last answer is out. Closing with the client's bytes still unread (the rest of a
+    // refused request) resets the connection, and the client may lose the answer: the sending
+    // side is shut, and what still comes is read and dropped until the client closes, for a
+    // short time and a few bytes at most.
+    void finish() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(kLinger);
+        drain(0);
+    }
+
+    void drain(std::size_t drained) {
+        stream_.async_read_some(
+            asio::buffer(discard_),
+            [self = shared_from_this(), drained](beast::error_code error, std::size_t bytes) {
+                if (error || drained + bytes > kMostDrained) {
+                    self->close();
+                } else {
+                    self->drain(drained + bytes);
+                }
+            });
     }
 
     // A stream's client sends nothing more; reading tells when it goes.
@@ -424,6 +453,11 @@ std::optional<ListenFailure> Server::listen(const Endpoint& endpoint) {
     // On Windows this option would let a second server take a port in use.
     acceptor.set_option(asio::socket_base::reuse_address(true), error);
 #endif
+    if (address.is_v6() && address.is_unspecified()) {
+        // [::] takes IPv4 too, as it does by default on Linux but not on Windows: the address
+        // shown is 127.0.0.1.
+        acceptor.set_option(asio::ip::v6_only(false), error);
+    }
     acceptor.bind(where, error);
     if (!error) {
         acceptor.listen(asio::socket_base::max_listen_connections, error);
@@ -436,9 +470,9 @@ std::optional<ListenFailure> Server::listen(const Endpoint& endpoint) {
     state_->hosts = localHosts(port);
     if (!address.is_unspecified() && !address.is_loopback()) {
         // Named on purpose with --listen: its own address is asked for by that name.
-        state_->hosts.push_back(
-            (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) + ":" +
-            std::to_string(port));
+        const auto values = hostValues(
+            address.is_v6() ? "[" + address.to_string() + "]" : address.to_string(), port);
+        state_->hosts.insert(state_->hosts.end(), values.begin(), values.end());
     }
     state_->accept();
     state_->thread = std::thread([state = state_.get()] { state->io.run(); });
@@ -454,6 +488,9 @@ std::size_t Server::connections() const {
 }
 
 void Server::publish(const std::string& text) {
+    if (!state_ || !state_->thread.joinable()) {
+        return; // not serving: nobody to tell, and nothing should pile up
+    }
     auto event = std::make_shared<const std::string>(eventText(text));
     asio::post(state_->io, [state = state_.get(), event] {
         std::vector<std::shared_ptr<Session>> clients;
