@@ -82,12 +82,18 @@ TEST(SaveFolder, TellsTheHookEachFileWrittenAndNoOther) {
     std::ostringstream out;
     std::ostringstream err;
     std::vector<std::string> written;
+    std::vector<std::string> ownNames;
     SaveFolder saveFolder(asSaveFolder(folder.path().string()), false, out, err,
-                          [&](const std::string& path) { written.push_back(path); });
+                          [&](const std::string& path, const EndedMatch& match) {
+                              written.push_back(path);
+                              ownNames.push_back(match.ownName);
+                          });
     std::string problem;
     ASSERT_EQ(saveFolder.open(problem), SaveFolder::State::ready) << problem;
+    // The player at this machine, named by id, is told by the name the match gives it.
     Recorder recorder(
-        "game", "", [&](const EndedMatch& match) { return saveFolder.write(match); }, err);
+        "game", "76561198000000001",
+        [&](const EndedMatch& match) { return saveFolder.write(match); }, err);
     const test::StreamPlayer nova{"Nova7", "Steam|76561198000000001|0", 0, 100, 1, 0, 0, 2, 1};
     const std::string match =
         test::streamBytes({test::updateState("AB12", {nova}, 1, 0), test::matchEnded("AB12", 0)});
@@ -95,6 +101,7 @@ TEST(SaveFolder, TellsTheHookEachFileWrittenAndNoOther) {
     recorder.receive(match, start);
     recorder.advance({SteadyTime(10s), start.wall});
     ASSERT_EQ(written.size(), 1u) << err.str();
+    EXPECT_EQ(ownNames, std::vector<std::string>{"Nova7"});
     EXPECT_TRUE(std::filesystem::is_regular_file(written[0]));
     EXPECT_EQ(std::filesystem::path(written[0]).parent_path(), folder.path());
     EXPECT_NE(out.str().find(std::filesystem::path(written[0]).filename().string()),

@@ -54,11 +54,18 @@ std::size_t matchFileCount(const fs::path& folder) {
 // The program on a save folder of its own, against a fake game, serving on a free port.
 class Program {
 public:
-    Program() {
+    explicit Program(const std::vector<std::string>& options = {}) {
         const auto save = save_.path().u8string();
-        process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
-            SCORVANE_PROGRAM, "--connect", game_.address(), "--save-path",
-            std::string(save.begin(), save.end()), "--listen", "127.0.0.1:0", "--no-browser"});
+        std::vector<std::string> argv = {SCORVANE_PROGRAM,
+                                         "--connect",
+                                         game_.address(),
+                                         "--save-path",
+                                         std::string(save.begin(), save.end()),
+                                         "--listen",
+                                         "127.0.0.1:0",
+                                         "--no-browser"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        process_ = std::make_unique<BackgroundProcess>(argv);
         std::smatch found;
         const std::regex address(R"(http://127\.0\.0\.1:(\d+)/overlay)");
         BackgroundProcess::waitFor(
@@ -136,6 +143,21 @@ TEST(Scorvane, ServesTheSessionAndTheSeasonAsMatchesEnd) {
 
     // A line per match on the window, as the watch prints them.
     EXPECT_EQ(occurrences(program.out(), "Doubles_Ranked  WIN   session 1-0"), 1u) << program.out();
+    EXPECT_EQ(program.stop(), kInterrupted) << program.err();
+}
+
+// On a first evening --player-id names the player at this machine, whoever the camera follows.
+TEST(Scorvane, ThePlayerIdNamesThePlayerOfAFirstEvening) {
+    Program program({"--player-id", "9dfa38bf97f9442997b464ea869eb96a"});
+    ASSERT_NE(program.port(), 0) << program.err();
+    EventClient events(program.port());
+    ASSERT_EQ(events.status(), 200u);
+    ASSERT_TRUE(program.play(match(1))) << program.err();
+    const auto first = events.next();
+    ASSERT_TRUE(first) << program.err();
+    EXPECT_EQ(nlohmann::json::parse(*first)["win"], false) << *first;
+    const auto season = nlohmann::json::parse(httpGet(program.port(), "/season.json").body);
+    EXPECT_EQ(season["player"], "Quill") << season.dump();
     EXPECT_EQ(program.stop(), kInterrupted) << program.err();
 }
 

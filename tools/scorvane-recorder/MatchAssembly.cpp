@@ -455,16 +455,21 @@ void MatchAssembly::endByState(const StreamEvent& event, const Moment& now) {
     }
 }
 
-std::optional<std::int32_t> MatchAssembly::playerTeam() const {
+const PlayerEntry* MatchAssembly::namedPlayer() const {
     if (!playerId_.empty()) {
         for (const Player& player : match_.players) {
             if (!player.bot &&
                 lowerCase(trimmed(middlePart(player.latest.primaryId))) == playerId_) {
-                return player.latest.team;
+                return &player.latest;
             }
         }
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<std::int32_t> MatchAssembly::playerTeam() const {
+    const PlayerEntry* player = namedPlayer();
+    return player ? std::optional(player->team) : std::nullopt;
 }
 
 EndedMatch MatchAssembly::settle() const {
@@ -540,6 +545,9 @@ EndedMatch MatchAssembly::settle() const {
     const std::int32_t own = playerTeam().value_or(match_.targetTeam.value_or(0));
     ended.ownScore = scoreOf(match_.teamScores, own);
     ended.otherScore = scoreOf(match_.teamScores, otherTeam(own));
+    if (const PlayerEntry* player = namedPlayer()) {
+        ended.ownName = player->name;
+    }
     return ended;
 }
 

@@ -36,6 +36,8 @@ struct EndedMatch {
     std::vector<PlayerRecord> rows; // in file order
     std::int32_t ownScore = 0;
     std::int32_t otherScore = 0;
+    // The name of the player the recorder was told is at this machine, when that one played.
+    std::string ownName;
 };
 
 // What taking an event gave: matches to write, lines for standard error.
@@ -119,7 +121,8 @@ private:
     // Whether a MatchEnded under this MatchGuid is the end of a match other than the current.
     bool endsAnother(const std::string& guid) const;
     EndedMatch settle() const;
-    // The team of the player --player names; nothing when none is in the match.
+    // The player --player names; nothing when none is in the match.
+    const PlayerEntry* namedPlayer() const;
     std::optional<std::int32_t> playerTeam() const;
 
     std::string player_;   // as typed, without the spaces around it

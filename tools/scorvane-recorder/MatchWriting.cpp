@@ -83,7 +83,7 @@ std::string asSaveFolder(std::string folder) {
 }
 
 SaveFolder::SaveFolder(std::string savePath, bool structure, std::ostream& out, std::ostream& err,
-                       std::function<void(const std::string&)> written)
+                       Written written)
     : savePath_(std::move(savePath)), structure_(structure), out_(out), err_(err),
       written_(std::move(written)) {}
 
@@ -168,7 +168,7 @@ std::optional<std::string> SaveFolder::write(const EndedMatch& match) {
     }
     out_ << shown(written.path) << std::endl;
     if (written_) {
-        written_(written.path);
+        written_(written.path, match);
     }
     return std::nullopt;
 }

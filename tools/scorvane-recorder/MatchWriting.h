@@ -33,9 +33,10 @@ inline constexpr std::chrono::seconds kLockRetryTime{2};
 // twice. Folders made and files written go to out, a line each; notes to err.
 class SaveFolder {
 public:
-    // written is called with each match file's path once it is written.
+    using Written = std::function<void(const std::string& path, const EndedMatch& match)>;
+    // written is called with each match file's path and its match once it is written.
     SaveFolder(std::string savePath, bool structure, std::ostream& out, std::ostream& err,
-               std::function<void(const std::string&)> written = {});
+               Written written = {});
 
     enum class State {
         ready,    // made, locked and its record read
@@ -59,7 +60,7 @@ private:
     bool structure_;
     std::ostream& out_;
     std::ostream& err_;
-    std::function<void(const std::string&)> written_;
+    Written written_;
     std::mutex mutex_;
     FolderLock lock_;
     RecordedMatches recorded_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "MatchAssembly.h"
 #include "StreamReader.h"
 
 #include "platform/CommandLine.h"
@@ -49,8 +50,9 @@ std::optional<RecorderSettings> checkRecorderOptions(const RecorderOptions& opti
 int switchStatsApiOn(const RecorderSettings& settings, std::ostream& out, std::ostream& err);
 
 struct RecorderHooks {
-    // After each match file is written, with its path in UTF-8. On the writing thread.
-    std::function<void(const std::string& path)> written;
+    // After each match file is written, with its path in UTF-8 and its match. On the writing
+    // thread.
+    std::function<void(const std::string& path, const EndedMatch& match)> written;
     // The player the game's camera follows (the player at this machine while playing), each
     // time it changes. On the thread reading the stream: keep it short.
     std::function<void(const PlayerReference& player)> cameraTarget;

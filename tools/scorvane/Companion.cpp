@@ -40,7 +40,14 @@ Companion::Companion(CompanionOptions options, platform::LinePrinter& printer)
 }
 
 Companion::~Companion() {
-    stop();
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 void Companion::cameraTarget(const std::string& name) {
@@ -48,27 +55,41 @@ void Companion::cameraTarget(const std::string& name) {
     target_ = name;
 }
 
-void Companion::written() {
+void Companion::written(const std::string& ownName) {
     const std::lock_guard lock(mutex_);
-    if (!target_.empty()) {
+    if (!ownName.empty()) {
+        chosen_ = ownName;
+    } else if (!target_.empty()) {
         chosen_ = target_;
     }
     lookNow_ = true;
-    wake_.notify_one();
+    wake_.notify_all();
 }
 
-void Companion::stop() {
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
+bool Companion::stop(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    wake_.notify_all();
+    if (!wake_.wait_for(lock, limit, [this] { return finished_; })) {
+        return false;
     }
-    wake_.notify_one();
+    lock.unlock();
     if (thread_.joinable()) {
         thread_.join();
     }
+    return true;
 }
 
 void Companion::run() {
+    struct Finished {
+        Companion& companion;
+        ~Finished() {
+            const std::lock_guard lock(companion.mutex_);
+            companion.finished_ = true;
+            companion.wake_.notify_all();
+        }
+    } finished{*this};
+
     platform::PrintedLines out(printer_, platform::Channel::out);
     platform::PrintedLines err(printer_, platform::Channel::err);
     LiveSite site(options_.folder, options_.player);

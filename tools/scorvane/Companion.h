@@ -5,6 +5,7 @@
 
 #include "platform/Console.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -33,10 +34,12 @@ public:
     // The player the game's camera follows changed. Returns at once.
     void cameraTarget(const std::string& name);
     // A match file was written: the folder is looked at now, and a session still without a
-    // player takes the camera's target, the player at this machine. Returns at once.
-    void written();
-    // Ends the watch and the server.
-    void stop();
+    // player takes the player at this machine: the one --player-id names when it played (its
+    // name in that match, ownName), else the camera's target. Returns at once.
+    void written(const std::string& ownName);
+    // Ends the watch and the server. False when they have not ended within the limit (a save
+    // folder on a drive that no longer answers): the program then ends without them.
+    bool stop(std::chrono::milliseconds limit);
 
 private:
     void run();
@@ -46,6 +49,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool finished_ = false; // run() has returned
     bool lookNow_ = false;
     std::string target_;
     std::optional<std::string> chosen_;

@@ -90,6 +90,10 @@ std::vector<std::string> LiveSite::refreshSession(const report::LiveSession& liv
         return {};
     }
     shownPlayer_ = live.player();
+    // Without --player the season is the session's player's, so both pages show one player.
+    if (!player_ && sessionPlayer()) {
+        seasonChanged_ = true;
+    }
     auto overlay = std::make_shared<const std::string>(
         liveOverlay(report::renderOverlay(live.player(), live.summary(), live.latest())));
     const std::lock_guard lock(mutex_);
@@ -105,7 +109,8 @@ void LiveSite::refreshSeason() {
         return;
     }
     seasonChanged_ = false;
-    const auto report = report::buildReport(season_, report::ReportOptions{player_, {}});
+    const auto player = player_ ? player_ : sessionPlayer();
+    const auto report = report::buildReport(season_, report::ReportOptions{player, {}});
     if (!report) {
         return;
     }
@@ -114,6 +119,10 @@ void LiveSite::refreshSeason() {
     const std::lock_guard lock(mutex_);
     seasonPage_ = std::move(seasonPage);
     seasonJson_ = std::move(seasonJson);
+}
+
+std::optional<std::string> LiveSite::sessionPlayer() const {
+    return shownPlayer_ && !shownPlayer_->empty() ? shownPlayer_ : std::nullopt;
 }
 
 LiveSite::Text LiveSite::read(const Text& text) const {

@@ -41,6 +41,8 @@ public:
 private:
     using Text = std::shared_ptr<const std::string>;
     Text read(const Text& text) const;
+    // The player the session follows, once it knows one.
+    std::optional<std::string> sessionPlayer() const;
 
     std::filesystem::path folder_;
     std::optional<std::string> player_;

@@ -75,17 +75,23 @@ int main(int argc, char** argv) {
     program::Companion companion(
         {platform::pathFromUtf8(settings->savePath), player, *endpoint, !noBrowser}, printer);
     recorder::RecorderHooks hooks;
-    hooks.written = [&companion](const std::string&) { companion.written(); };
+    hooks.written = [&companion](const std::string&, const recorder::EndedMatch& match) {
+        companion.written(match.ownName);
+    };
     hooks.cameraTarget = [&companion](const scorvane::recorder::PlayerReference& target) {
         companion.cameraTarget(target.name);
     };
     const recorder::RecordingEnd end = recorder::runRecorder(*settings, printer, hooks);
-    companion.stop();
+    const bool watchEnded = companion.stop(std::chrono::seconds(2));
+    if (!watchEnded) {
+        printer.print(platform::Channel::err,
+                      "scorvane: the save folder does not answer; ending without waiting for it");
+    }
     const bool shown = printer.finish(std::chrono::seconds(1));
     platform::stopDone();
-    if (end.writeHangs || !shown) {
-        // A write or a line still hangs: returning would take the console's streams away from
-        // the threads writing them.
+    if (end.writeHangs || !shown || !watchEnded) {
+        // A write, a line or the watch still hangs: returning would take the console's streams
+        // and the watch's memory away from the threads using them.
         quickEditOff.restore();
         std::_Exit(end.status);
     }
