@@ -89,12 +89,20 @@ std::optional<SessionMatch> playerMatch(const std::string& player, const std::st
     return std::nullopt;
 }
 
+// The folder as the watch compares paths below it: "DIR/" is DIR.
+WatchOptions withFolderItself(WatchOptions options) {
+    if (!options.folder.has_filename() && options.folder.has_relative_path()) {
+        options.folder = options.folder.parent_path();
+    }
+    return options;
+}
+
 } // namespace
 
 LiveSession::LiveSession(WatchOptions options, WatchSystem& system, std::ostream& out,
                          std::ostream& err)
-    : options_(std::move(options)), watch_(options_.folder, system), out_(out), err_(err),
-      session_(options_.sessionStart.value_or(localNow())) {}
+    : options_(withFolderItself(std::move(options))), watch_(options_.folder, system), out_(out),
+      err_(err), session_(options_.sessionStart.value_or(localNow())) {}
 
 std::optional<int> LiveSession::start() {
     std::error_code error;
