@@ -2,8 +2,8 @@
 # What scorvane's pages cost: over a made-up season of FILES match files (default 100000),
 # how long /season.json takes once started (median of 20 requests), the processor time of the
 # whole program idle for SECONDS (default 60) with a client on the overlay's event stream, how
-# long after its file a new match's event reaches that client, and the resident memory before
-# and after 10,000 requests of the overlay and the season's JSON.
+# long after its file a new match's event reaches that client, and the resident memory before,
+# halfway through and after 10,000 requests of the overlay and the season's JSON.
 # Usage: bench/scorvane-serving.sh [BUILD_DIR [FILES [SECONDS]]]   (Linux; curl)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,10 +49,12 @@ sleep "$seconds"
 after=$(cpu)
 echo "idle with the overlay's stream open: $(echo "scale=3; ($after - $before) * 100 / $ticks / $seconds" | bc)% of one core over $seconds s"
 
+season_json() { curl -s "http://127.0.0.1:$port/season.json" | wc -c; }
+season_before=$(season_json)
+# The made-up season has files of that name too: the new one is the one the recorder announces.
 "$bin/scorvane-game" examples/ranked-doubles-win.stream --port "$game_port" >/dev/null 2>&1 &
 pids="$pids $!"
-until ls "$work/season/"*/*/*Doubles_Ranked_WIN_2-1.csv >/dev/null 2>&1 ||
-  ls "$work/season/"*Doubles_Ranked_WIN_2-1.csv >/dev/null 2>&1; do
+until grep -q 'Doubles_Ranked_WIN_2-1\.csv' "$work/out"; do
   sleep 0.005
 done
 written=$(date +%s.%N)
@@ -61,14 +63,20 @@ until grep -q '^data: ' "$work/events"; do
 done
 echo "a new match's event $(echo "($(date +%s.%N) - $written) * 1000" | bc | cut -d. -f1) ms after its file"
 
+# The season's pages are made again after the event: memory is read once they are.
+until [ "$(season_json)" != "$season_before" ]; do
+  sleep 0.05
+done
 rss() { awk '/VmRSS/ { print $2 }' "/proc/$program/status"; }
-first=$(rss)
-for i in $(seq 5000); do
+for i in $(seq 2500); do
   printf 'url = "http://127.0.0.1:%s/overlay"\noutput = "/dev/null"\n' "$port"
   printf 'url = "http://127.0.0.1:%s/season.json"\noutput = "/dev/null"\n' "$port"
 done >"$work/urls"
+first=$(rss)
 curl -s -K "$work/urls"
-echo "resident memory: $first KiB before 10,000 requests, $(rss) KiB after"
+middle=$(rss)
+curl -s -K "$work/urls"
+echo "resident memory: $first KiB before 10,000 requests, $middle KiB after 5,000, $(rss) KiB after"
 kill -INT "$program"
 wait "$program" || true
 pids="${pids#"$program"}"
