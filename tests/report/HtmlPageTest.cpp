@@ -1,3 +1,4 @@
+#include "Chromium.h"
 #include "Files.h"
 #include "MatchFiles.h"
 #include "Process.h"
@@ -15,10 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#if !defined(_WIN32)
-# include <unistd.h>
-#endif
 
 namespace scorvane::test {
 namespace {
@@ -64,27 +61,6 @@ std::string writeSeasonAndPage(const TempDir& folder) {
     return page;
 }
 
-std::optional<std::string> findChromium() {
-#if defined(_WIN32)
-    return std::nullopt;
-#else
-    const char* path = std::getenv("PATH");
-    std::string_view folders = path != nullptr ? path : "/usr/bin:/bin";
-    while (!folders.empty()) {
-        const auto end = folders.find(':');
-        const std::string folder(folders.substr(0, end));
-        for (const char* name : {"chromium", "chromium-browser"}) {
-            const auto candidate = (folder.empty() ? "." : folder) + "/" + name;
-            if (::access(candidate.c_str(), X_OK) == 0) {
-                return candidate;
-            }
-        }
-        folders = end == std::string_view::npos ? "" : folders.substr(end + 1);
-    }
-    return std::nullopt;
-#endif
-}
-
 TEST(ReportPage, LoadsNothingAndEscapesEveryName) {
     TempDir folder;
     const auto html = readFile(writeSeasonAndPage(folder));
@@ -113,18 +89,9 @@ std::optional<std::string> domInChromium(const std::filesystem::path& page,
         return std::nullopt;
     }
     TempDir profile;
-    std::vector<std::string> arguments = {"timeout",
-                                          "120",
-                                          *chromium,
-                                          "--headless",
-                                          "--no-sandbox",
-                                          "--disable-gpu",
-                                          "--disable-quic",
-                                          "--no-first-run",
-                                          "--disable-background-networking",
-                                          "--disable-component-update",
-                                          "--disable-sync",
-                                          "--user-data-dir=" + profile.path().string()};
+    std::vector<std::string> arguments = {"timeout", "120"};
+    const auto browser = headlessChromium(*chromium, profile.path().string());
+    arguments.insert(arguments.end(), browser.begin(), browser.end());
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.insert(arguments.end(), {"--dump-dom", "file://" + page.string()});
     const auto result = runProcess(arguments);

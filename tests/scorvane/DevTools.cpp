@@ -1,5 +1,7 @@
 #include "DevTools.h"
 
+#include "Chromium.h"
+
 #if !defined(_WIN32)
 # include <csignal>
 # include <cstdlib>
@@ -17,25 +19,6 @@ namespace scorvane::test {
 namespace {
 
 constexpr auto kCallLimit = std::chrono::seconds(60);
-
-#if !defined(_WIN32)
-std::optional<std::string> findChromium() {
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-    for (std::size_t at = 0; at <= folders.size();) {
-        const auto end = std::min(folders.find(':', at), folders.size());
-        const auto folder = folders.substr(at, end - at);
-        for (const char* name : {"chromium", "chromium-browser"}) {
-            const auto candidate = (folder.empty() ? "." : folder) + "/" + name;
-            if (::access(candidate.c_str(), X_OK) == 0) {
-                return candidate;
-            }
-        }
-        at = end + 1;
-    }
-    return std::nullopt;
-}
-#endif
 
 } // namespace
 
@@ -60,20 +43,11 @@ std::unique_ptr<Browser> Browser::start(int width, int height) {
     if (::pipe2(toBrowser, O_CLOEXEC) != 0 || ::pipe2(fromBrowser, O_CLOEXEC) != 0) {
         return nullptr;
     }
-    std::vector<std::string> arguments = {*chromium,
-                                          "--headless",
-                                          "--no-sandbox",
-                                          "--disable-gpu",
-                                          "--disable-quic",
-                                          "--no-first-run",
-                                          "--disable-background-networking",
-                                          "--disable-component-update",
-                                          "--disable-sync",
-                                          "--remote-debugging-pipe",
-                                          "--window-size=" + std::to_string(width) + "," +
-                                              std::to_string(height),
-                                          "--user-data-dir=" + browser->profile_,
-                                          "about:blank"};
+    std::vector<std::string> arguments = headlessChromium(*chromium, browser->profile_);
+    arguments.insert(arguments.end(),
+                     {"--remote-debugging-pipe",
+                      "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                      "about:blank"});
     std::vector<char*> argv;
     for (auto& argument : arguments) {
         argv.push_back(argument.data());
