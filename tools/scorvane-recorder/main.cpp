@@ -4,11 +4,9 @@
 
 #include "platform/CommandLine.h"
 #include "platform/Console.h"
-#include "platform/StopRequests.h"
+#include "platform/StoppableRun.h"
 #include "platform/Utf8.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -38,20 +36,9 @@ int main(int argc, char** argv) {
         return recorder::switchStatsApiOn(*settings, std::cout, std::cerr);
     }
 
-    platform::catchStopRequests();
-    platform::ignoreClosedOutput();
-    platform::QuickEditOff quickEditOff;
     // The stream is read on this thread; lines are shown and files written on threads of their
     // own, so that neither a stalled console nor a stalled disk makes the game wait.
-    platform::LinePrinter printer(std::cout, std::cerr);
-    const recorder::RecordingEnd end = recorder::runRecorder(*settings, printer);
-    const bool shown = printer.finish(std::chrono::seconds(1));
-    platform::stopDone();
-    if (end.writeHangs || !shown) {
-        // A write or a line still hangs: returning would take the console's streams away from
-        // the threads writing them.
-        quickEditOff.restore();
-        std::_Exit(end.status);
-    }
-    return end.status;
+    platform::StoppableRun run(std::cout, std::cerr);
+    const recorder::RecordingEnd end = recorder::runRecorder(*settings, run.printer());
+    return run.end(end.status, end.writeHangs);
 }

@@ -7,11 +7,10 @@
 
 #include "platform/CommandLine.h"
 #include "platform/Console.h"
-#include "platform/StopRequests.h"
+#include "platform/StoppableRun.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -66,12 +65,10 @@ int main(int argc, char** argv) {
         return recorder::switchStatsApiOn(*settings, std::cout, std::cerr);
     }
 
-    platform::catchStopRequests();
-    platform::ignoreClosedOutput();
-    platform::QuickEditOff quickEditOff;
     // The stream is read on this thread; lines are shown, files written, the folder watched
     // and the pages served on threads of their own, so that none of them makes the game wait.
-    platform::LinePrinter printer(std::cout, std::cerr);
+    platform::StoppableRun run(std::cout, std::cerr);
+    platform::LinePrinter& printer = run.printer();
     program::Companion companion(
         {platform::pathFromUtf8(settings->savePath), player, *endpoint, !noBrowser}, printer);
     recorder::RecorderHooks hooks;
@@ -87,13 +84,5 @@ int main(int argc, char** argv) {
         printer.print(platform::Channel::err,
                       "scorvane: the save folder does not answer; ending without waiting for it");
     }
-    const bool shown = printer.finish(std::chrono::seconds(1));
-    platform::stopDone();
-    if (end.writeHangs || !shown || !watchEnded) {
-        // A write, a line or the watch still hangs: returning would take the console's streams
-        // and the watch's memory away from the threads using them.
-        quickEditOff.restore();
-        std::_Exit(end.status);
-    }
-    return end.status;
+    return run.end(end.status, end.writeHangs || !watchEnded);
 }
