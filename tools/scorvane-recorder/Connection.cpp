@@ -41,6 +41,10 @@ public:
 
 private:
     void connect() {
+        // A pause that ended as the stop came is not a reason to connect again.
+        if (stopping_) {
+            return;
+        }
         boost::system::error_code error;
         tcp::resolver resolver(io_);
         const auto endpoints = resolver.resolve(game_.host, std::to_string(game_.port), error);

@@ -33,7 +33,7 @@ struct StreamOptions {
     // and nothing received. On the thread that reads the stream: keep it short.
     std::function<void()> onSilence;
     std::chrono::milliseconds silence = kSilenceTime;
-    // Asked every tenth of a second whether to stop.
+    // Asked every quarter of a second whether to stop.
     std::function<bool()> stopWhen = platform::stopRequested;
 };
 
