@@ -274,6 +274,9 @@ std::intptr_t startProcess(const std::vector<std::string>& argv,
             dup2(in, 0) < 0) {
             _exit(126);
         }
+        // The program holds only what a player's start would give it: none of the test's own
+        // descriptors, such as a fake game's listening socket that would outlive the game.
+        closefrom(3);
         if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) {
             _exit(126);
         }
@@ -321,6 +324,7 @@ std::intptr_t startProcessWithPipes(const std::vector<std::string>& argv, bool f
         if (in < 0 || dup2(pipes[0][1], 1) < 0 || dup2(pipes[1][1], 2) < 0 || dup2(in, 0) < 0) {
             _exit(126);
         }
+        closefrom(3);
         std::vector<char*> args;
         for (const auto& arg : argv) {
             args.push_back(const_cast<char*>(arg.c_str()));
