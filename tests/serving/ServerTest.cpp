@@ -2,6 +2,7 @@
 #include "HttpClient.h"
 
 #include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
 #include <gtest/gtest.h>
@@ -181,13 +182,20 @@ TEST_F(ServerTest, StreamsEachPublishedEvent) {
 TEST_F(ServerTest, DropsAStreamClientThatDoesNotRead) {
     start(Limits{.queuedEvents = 4});
     asio::io_context io;
-    tcp::socket stuck(io);
+    boost::beast::tcp_stream stuck(io);
     stuck.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
     http::request<http::empty_body> ask(http::verb::get, "/events", 11);
     ask.set(http::field::host, "127.0.0.1:" + std::to_string(port_));
     http::write(stuck, ask);
+    // The stream has begun once its first byte is here; a server that never begins it fails
+    // the test in time rather than holding it.
     char first = 0;
-    asio::read(stuck, asio::buffer(&first, 1)); // the stream has begun
+    boost::beast::error_code begun;
+    stuck.expires_after(std::chrono::seconds(30));
+    asio::async_read(stuck, asio::buffer(&first, 1),
+                     [&](boost::beast::error_code error, std::size_t) { begun = error; });
+    io.run();
+    ASSERT_FALSE(begun) << begun.message();
     EventClient reader(port_);
     ASSERT_EQ(reader.status(), 200u);
 
