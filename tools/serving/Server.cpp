@@ -230,21 +230,9 @@ private:
                     "the page could not be made\n", false, false);
             return;
         }
-        if (!page.body) {
-            page.body = std::make_shared<const std::string>();
-        }
-        if (headOnly) {
-            respond(http::status::ok, page.contentType, std::string(), true, keepAlive,
-                    page.body->size());
-            return;
-        }
-        auto response =
-            std::make_shared<http::response<http::span_body<const char>>>(http::status::ok, 11);
-        setFields(*response, page.contentType);
-        response->body() = {page.body->data(), page.body->size()};
-        response->prepare_payload();
-        response->keep_alive(keepAlive);
-        write(response, keepAlive, std::move(page.body));
+        respond(http::status::ok, page.contentType,
+                page.body ? std::move(page.body) : std::make_shared<const std::string>(), headOnly,
+                keepAlive);
     }
 
     template <class Message> void setFields(Message& message, const std::string& contentType) {
@@ -254,25 +242,33 @@ private:
         message.set("X-Content-Type-Options", "nosniff");
     }
 
-    // A HEAD's answer has the length its GET's body would have.
     void respond(http::status status, const std::string& contentType, std::string body,
-                 bool headOnly, bool keepAlive, std::optional<std::size_t> length = {}) {
+                 bool headOnly, bool keepAlive) {
+        respond(status, contentType, std::make_shared<const std::string>(std::move(body)), headOnly,
+                keepAlive);
+    }
+
+    // The body is sent from the text it points into, never copied; a HEAD's answer has the
+    // length its GET's body would have.
+    void respond(http::status status, const std::string& contentType,
+                 std::shared_ptr<const std::string> body, bool headOnly, bool keepAlive) {
         if (headOnly) {
             auto response = std::make_shared<http::response<http::empty_body>>(status, 11);
             setFields(*response, contentType);
-            response->content_length(length.value_or(body.size()));
+            response->content_length(body->size());
             response->keep_alive(keepAlive);
             write(response, keepAlive);
         } else {
-            auto response = std::make_shared<http::response<http::string_body>>(status, 11);
+            auto response =
+                std::make_shared<http::response<http::span_body<const char>>>(status, 11);
             setFields(*response, contentType);
             if (status == http::status::method_not_allowed) {
                 response->set(http::field::allow, "GET, HEAD");
             }
-            response->body() = std::move(body);
+            response->body() = {body->data(), body->size()};
             response->prepare_payload();
             response->keep_alive(keepAlive);
-            write(response, keepAlive);
+            write(response, keepAlive, std::move(body));
         }
     }
 
