@@ -40,14 +40,16 @@ Companion::Companion(CompanionOptions options, platform::LinePrinter& printer)
 }
 
 Companion::~Companion() {
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
+    askToStop();
     if (thread_.joinable()) {
         thread_.join();
     }
+}
+
+void Companion::askToStop() {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+    wake_.notify_all();
 }
 
 void Companion::cameraTarget(const std::string& name) {
@@ -67,13 +69,13 @@ void Companion::written(const std::string& ownName) {
 }
 
 bool Companion::stop(std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    stopping_ = true;
-    wake_.notify_all();
-    if (!wake_.wait_for(lock, limit, [this] { return finished_; })) {
-        return false;
+    askToStop();
+    {
+        std::unique_lock lock(mutex_);
+        if (!wake_.wait_for(lock, limit, [this] { return finished_; })) {
+            return false;
+        }
     }
-    lock.unlock();
     if (thread_.joinable()) {
         thread_.join();
     }

@@ -42,6 +42,7 @@ public:
     bool stop(std::chrono::milliseconds limit);
 
 private:
+    void askToStop();
     void run();
 
     CompanionOptions options_;
