@@ -55,7 +55,7 @@ std::size_t matchFileCount(const fs::path& folder) {
 class Program {
 public:
     explicit Program(const std::vector<std::string>& options = {}) {
-        const auto save = save_.path().u8string();
+        const auto save = folder_.u8string();
         std::vector<std::string> argv = {SCORVANE_PROGRAM,
                                          "--connect",
                                          game_.address(),
@@ -78,7 +78,7 @@ public:
     }
 
     std::uint16_t port() const { return port_; }
-    const fs::path& folder() const { return save_.path(); }
+    const fs::path& folder() const { return folder_; }
     std::string err() const { return lineEndsChecked(process_->err()); }
     std::string out() const { return lineEndsChecked(process_->out()); }
 
@@ -101,6 +101,8 @@ public:
 private:
     FakeGame game_;
     TempDir save_;
+    // A save folder no code page can name, made by the program itself.
+    fs::path folder_ = save_.path() / fs::path(u8"J\u00fcrgen \u65e5\u672c");
     std::unique_ptr<BackgroundProcess> process_;
     std::uint16_t port_ = 0;
     bool connected_ = false;
