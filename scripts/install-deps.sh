@@ -13,16 +13,17 @@ groups=("$@")
 # Boost is 1.74, so its 1.81 headers are named.
 libraries=(nlohmann-json3-dev libcli11-dev libfmt-dev libboost1.81-dev)
 build_packages=(cmake make g++ "${libraries[@]}")
-# Compiler caches: a rebuild after a small change takes minutes, not the whole build again.
-caches=(ccache)
+# The presets build with Ninja, which keeps both cores busy across targets; the compiler cache
+# makes a rebuild after a small change, or a build in another clone, take minutes.
+build_speed=(ccache ninja-build)
 packages=()
 for group in "${groups[@]}"; do
   case "$group" in
     build) packages+=("${build_packages[@]}") ;;
-    native) packages+=("${build_packages[@]}" "${caches[@]}" libgtest-dev clang-format faketime
+    native) packages+=("${build_packages[@]}" "${build_speed[@]}" libgtest-dev clang-format faketime
             libcsv-dev chromium zlib1g-dev
             clang libclang-rt-14-dev valgrind libbenchmark-dev) ;;
-    windows) packages+=(cmake make "${caches[@]}" g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
+    windows) packages+=(cmake make "${build_speed[@]}" g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
                         libgtest-dev "${libraries[@]}") ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

@@ -10,8 +10,8 @@ scripts/install-deps.sh native
 jobs=$(nproc)
 
 # ccache, when installed, keeps its cache outside the checkout (in ~/.cache/ccache unless
-# CCACHE_DIR says otherwise). Paths stay absolute: the module's description record holds its
-# source file's path as the compiler saw it.
+# CCACHE_DIR says otherwise); the build hands it paths relative to the checkout, so a clone in
+# another folder builds from what this one compiled.
 
 timings=()
 step() {
@@ -37,7 +37,8 @@ done
 # of each from its seeds.
 step "fuzz configure" configure fuzz
 step "fuzz build" cmake --build --preset fuzz -j "$jobs"
-step "fuzz runs (about four minutes)" ctest --preset fuzz
+# Each target runs on one core for a fixed time, so two run side by side.
+step "fuzz runs (about two minutes)" ctest --preset fuzz -j "$jobs"
 
 # The build users type, without presets: warnings are shown, not errors. The programs only;
 # the tests above have run on the same sources.

@@ -49,7 +49,8 @@ TEST(MatchColumns, TheRowWriterWritesEveryColumnAsTheTableSays) {
 }
 
 TEST(MatchColumns, ARowWrittenReadsBackAsItWas) {
-    std::string bytes = std::string(kCsvHeader) + "\n";
+    std::string bytes(kCsvHeader);
+    bytes += '\n';
     for (const PlayerRecord& record : kRows) {
         bytes += formatRow("20261215T203000", "@Mode", record);
     }

@@ -1,4 +1,5 @@
 // The whole program under a fixed clock: scorvane-host run by Debian's faketime, in UTC.
+#include "BuiltFiles.h"
 #include "Files.h"
 #include "Process.h"
 #include "TempDir.h"
@@ -42,9 +43,9 @@ protected:
     // Plays the scenario in the fresh folder with the clock given in faketime's format.
     ProcessResult play(const std::string& clock, const std::string& scenario) {
         writeFile(dir.path() / "scenario.json", scenario);
-        return runProcess({"faketime", "-f", clock, SCORVANE_HOST_PROGRAM, "-C",
-                           dir.path().string(), "scenario.json"},
-                          "", {"TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0"});
+        return runProcess(
+            {"faketime", "-f", clock, hostProgram(), "-C", dir.path().string(), "scenario.json"},
+            "", {"TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0"});
     }
 
     TempDir dir;

@@ -2,6 +2,7 @@
 
 #include "Files.h"
 
+#include "BuiltFiles.h"
 #include "host/BakkesModPlugin.h"
 #include "host/PluginInfo.h"
 
@@ -29,7 +30,7 @@ std::uintptr_t addressOf(void* symbol) {
 }
 
 TEST(ModuleExports, DescriptionRecordHoldsItsValuesAtTheirOffsets) {
-    sim::ModuleLibrary module(SCORVANE_PLUGIN_PATH);
+    sim::ModuleLibrary module(pluginPath());
     const void* record = module.symbol("exports");
     ASSERT_NE(record, nullptr);
     ASSERT_NE(module.symbol("getPlugin"), nullptr);
@@ -38,9 +39,11 @@ TEST(ModuleExports, DescriptionRecordHoldsItsValuesAtTheirOffsets) {
     EXPECT_EQ(readAt<std::int32_t>(record, 0), 73);
     EXPECT_EQ(readAt<std::int32_t>(record, 4), 0);
     const std::string sourcePath = readAt<const char*>(record, 8);
-    // Rooted, not absolute: a cross build names a Unix path, which has no drive on Windows.
-    EXPECT_TRUE(std::filesystem::path(sourcePath).has_root_directory()) << sourcePath;
-    EXPECT_EQ(std::filesystem::path(sourcePath).filename(), "ScorvanePlugin.cpp");
+    // The path is as the build gives it (relative to the checkout, so that builds in any
+    // folder are the same); it names the module's main source.
+    const std::filesystem::path source(sourcePath);
+    EXPECT_EQ(source.filename(), "ScorvanePlugin.cpp") << sourcePath;
+    EXPECT_EQ(source.parent_path().filename(), "ScorvanePlugin") << sourcePath;
     EXPECT_STREQ(readAt<const char*>(record, 16), "ScorvanePlugin");
     EXPECT_STREQ(readAt<const char*>(record, 24), "Scorvane Plugin");
     EXPECT_STREQ(readAt<const char*>(record, 32), "0.5");
@@ -59,7 +62,7 @@ protected:
     }
 
     sim::Host host;
-    sim::ModuleLibrary module{SCORVANE_PLUGIN_PATH};
+    sim::ModuleLibrary module{pluginPath()};
 };
 
 TEST_F(ModuleLifecycle, GetPluginCreatesOneObjectAndDeleteMeDropsIt) {

@@ -1,5 +1,6 @@
 #include "PluginFixture.h"
 
+#include "BuiltFiles.h"
 #include "Files.h"
 
 #include <cctype>
@@ -9,7 +10,7 @@ namespace scorvane::test {
 
 void PluginFixture::load(std::optional<std::string> path) {
     host.restoreSetting("scorvane_save_path", path.value_or(savePath()));
-    plugin = std::make_unique<sim::LoadedPlugin>(SCORVANE_PLUGIN_PATH, host);
+    plugin = std::make_unique<sim::LoadedPlugin>(pluginPath(), host);
 }
 
 std::vector<std::string> PluginFixture::endMatch(std::optional<sim::Match> match,

@@ -3,6 +3,7 @@
 // and why a file could not be written.
 
 #include "BackgroundProcess.h"
+#include "BuiltFiles.h"
 #include "FakeGame.h"
 #include "Files.h"
 #include "LineEnds.h"
@@ -75,7 +76,7 @@ std::multimap<std::string, std::string> matchFiles(const fs::path& folder) {
 class Recorder {
 public:
     explicit Recorder(const fs::path& saveFolder, std::vector<std::string> args = {}) {
-        std::vector<std::string> argv = {SCORVANE_RECORDER_PROGRAM, "--connect", game_.address(),
+        std::vector<std::string> argv = {recorderProgram(), "--connect", game_.address(),
                                          "--save-path", utf8(saveFolder)};
         argv.insert(argv.end(), args.begin(), args.end());
         process_ = std::make_unique<BackgroundProcess>(argv);
@@ -398,7 +399,7 @@ TEST(RecorderFiles, RefusesSavePathsAndFlagsThatMeanNothing) {
         {"--enable-stats-api", "--save-path", "stats"},
     };
     for (const auto& args : cases) {
-        std::vector<std::string> argv = {SCORVANE_RECORDER_PROGRAM};
+        std::vector<std::string> argv = {recorderProgram()};
         argv.insert(argv.end(), args.begin(), args.end());
         const ProcessResult result = runProcess(argv);
         EXPECT_EQ(result.exitCode, 2) << args[0];

@@ -1,4 +1,5 @@
 #include "BackgroundProcess.h"
+#include "BuiltFiles.h"
 #include "FakeGame.h"
 #include "Files.h"
 #include "LineEnds.h"
@@ -119,7 +120,7 @@ public:
         if (options.saveFolderBlocked) {
             writeFile(dir_.path() / "stats", "");
         }
-        std::vector<std::string> argv = {SCORVANE_RECORDER_PROGRAM, "--connect",
+        std::vector<std::string> argv = {recorderProgram(), "--connect",
                                          "127.0.0.1:" + std::to_string(port_), "--save-path",
                                          saveFolder()};
         argv.insert(argv.end(), options.args.begin(), options.args.end());
@@ -732,7 +733,7 @@ TEST(RecorderProgram, EnablesTheStatsApiInTheGameFolder) {
     const std::string off = utf16WithMark("[TAGame.MatchStatsExporter_TA]\r\nPort=1\r\n");
     writeFile(config / "DefaultStatsAPI.ini", off);
     const ProcessResult result =
-        runProcess({SCORVANE_RECORDER_PROGRAM, "--enable-stats-api", "--game-folder", utf8(game),
+        runProcess({recorderProgram(), "--enable-stats-api", "--game-folder", utf8(game),
                     "--connect", "127.0.0.1:50000"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(readFile(config / "DefaultStatsAPI.ini"),
@@ -749,14 +750,14 @@ TEST(RecorderProgram, RefusesBadArguments) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--connect", "localhost"},
                                                  {"--connect", "h:70000"},
                                                  {"--bogus"}}) {
-        std::vector<std::string> argv = {SCORVANE_RECORDER_PROGRAM};
+        std::vector<std::string> argv = {recorderProgram()};
         argv.insert(argv.end(), args.begin(), args.end());
         const ProcessResult result = runProcess(argv);
         EXPECT_EQ(result.exitCode, 2) << args[0];
         EXPECT_NE(result.err.find("scorvane-recorder: "), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
     }
-    const ProcessResult help = runProcess({SCORVANE_RECORDER_PROGRAM, "--help"});
+    const ProcessResult help = runProcess({recorderProgram(), "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--save-path"), std::string::npos);
 }

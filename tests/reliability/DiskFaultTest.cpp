@@ -1,6 +1,7 @@
 // Disk faults at a match end: each must give the failure line and nothing else, leave earlier
 // files as they were and keep the game running. scorvane-host runs under faketime with a frozen
 // clock in UTC, so every file name is known in advance.
+#include "BuiltFiles.h"
 #include "Files.h"
 #include "Process.h"
 #include "TempDir.h"
@@ -113,8 +114,8 @@ TEST_P(DiskFaultTest, FailsWithTheFailureLineAndKeepsEarlierFiles) {
     fault.prepare(dir.path());
     writeFile(dir.path() / "scenario.json", fault.scenario);
 
-    const auto result = runProcess({"faketime", "-f", "2026-12-15 20:30:00", SCORVANE_HOST_PROGRAM,
-                                    "-C", dir.path().string(), "scenario.json"},
+    const auto result = runProcess({"faketime", "-f", "2026-12-15 20:30:00", hostProgram(), "-C",
+                                    dir.path().string(), "scenario.json"},
                                    "", {"TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0"});
 
     // The host's exit status 0: the plug-in raised nothing, the scenario ran to its end.

@@ -1,5 +1,6 @@
 // scorvane-host under valgrind's memcheck: a match end may not touch memory it does not own or
 // lose any. Built only without sanitizers, which valgrind cannot run beside.
+#include "BuiltFiles.h"
 #include "Files.h"
 #include "Process.h"
 #include "TempDir.h"
@@ -41,7 +42,7 @@ TEST_P(Memcheck, PlaysWithoutErrorsOrLostBytes) {
     TempDir dir;
     std::string scenario;
     if (play.scenario != nullptr) {
-        scenario = std::string(SCORVANE_EXAMPLES_DIR) + "/" + play.scenario;
+        scenario = examplesDir() + "/" + play.scenario;
     } else {
         // A file stands where the save folder's parent should be.
         writeFile(dir.path() / "taken", "");
@@ -54,7 +55,7 @@ TEST_P(Memcheck, PlaysWithoutErrorsOrLostBytes) {
     const auto result = runProcess(
         {"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite,indirect",
          "--errors-for-leak-kinds=definite,indirect", "--error-exitcode=99", "--log-file=" + log,
-         SCORVANE_HOST_PROGRAM, "-C", dir.path().string(), scenario});
+         hostProgram(), "-C", dir.path().string(), scenario});
 
     const std::string report = readFile(log);
     EXPECT_EQ(result.exitCode, 0) << result.err << report;

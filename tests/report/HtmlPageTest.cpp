@@ -1,3 +1,4 @@
+#include "BuiltFiles.h"
 #include "Chromium.h"
 #include "Files.h"
 #include "MatchFiles.h"
@@ -55,8 +56,7 @@ std::string writeSeasonAndPage(const TempDir& folder) {
         }
     }
     const auto page = folder / "page.html";
-    const auto result =
-        runProcess({SCORVANE_REPORT_PROGRAM, "--html", page, folder.path().string()});
+    const auto result = runProcess({reportProgram(), "--html", page, folder.path().string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return page;
 }
@@ -262,8 +262,7 @@ std::filesystem::path writeSeasonOf(const TempDir& folder, int count) {
         writeMatch(folder.path(), match, true);
     }
     const auto page = folder / "page.html";
-    const auto result =
-        runProcess({SCORVANE_REPORT_PROGRAM, "--html", page, folder.path().string()});
+    const auto result = runProcess({reportProgram(), "--html", page, folder.path().string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return page;
 }

@@ -1,4 +1,5 @@
 #include "BackgroundProcess.h"
+#include "BuiltFiles.h"
 #include "Files.h"
 #include "MatchFiles.h"
 #include "Process.h"
@@ -36,8 +37,8 @@ std::optional<std::string> chromium() {
 // The overlay the watch writes for the season in folder, from 2026-12-15 20:00 on.
 std::string watchOverlay(const std::filesystem::path& folder) {
     const auto page = (folder / "overlay.html").string();
-    BackgroundProcess watch({SCORVANE_REPORT_PROGRAM, "--watch", "--session-start",
-                             "20261215T200000", "--overlay", page, folder.string()});
+    BackgroundProcess watch({reportProgram(), "--watch", "--session-start", "20261215T200000",
+                             "--overlay", page, folder.string()});
     EXPECT_TRUE(BackgroundProcess::waitFor([&] { return std::filesystem::exists(page); }));
     watch.interrupt();
     EXPECT_EQ(watch.wait(), 0) << watch.err();

@@ -1,4 +1,5 @@
 #include "BackgroundProcess.h"
+#include "BuiltFiles.h"
 #include "Files.h"
 #include "LineEnds.h"
 #include "MatchFiles.h"
@@ -30,7 +31,7 @@ namespace {
 using nlohmann::json;
 
 ProcessResult report(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), SCORVANE_REPORT_PROGRAM);
+    arguments.insert(arguments.begin(), reportProgram());
     auto result = runProcess(arguments);
     result.out = lineEndsChecked(result.out);
     result.err = lineEndsChecked(result.err);
@@ -380,8 +381,8 @@ TEST(ReportProgram, OpenHandsThePageToTheBrowserAndCarriesOnWithout) {
         std::filesystem::remove(page);
         const auto start = std::chrono::steady_clock::now();
         const auto result =
-            runProcess({SCORVANE_REPORT_PROGRAM, "--html", page, "--open", folder.path().string()},
-                       "", {"PATH=" + c.path, "OPEN_STATUS=" + c.status});
+            runProcess({reportProgram(), "--html", page, "--open", folder.path().string()}, "",
+                       {"PATH=" + c.path, "OPEN_STATUS=" + c.status});
         const bool withinTheWait = std::chrono::steady_clock::now() - start < programsWait;
         EXPECT_EQ(result.exitCode, 0);
         if (withinTheWait) {
@@ -426,11 +427,11 @@ TEST(ReportProgram, ANarrowTerminalGetsASummary) {
     };
     for (const auto& c : {Case{80, true}, Case{100, true}, Case{400, false}}) {
         SCOPED_TRACE(c.columns);
-        const auto result = runProcess({"script", "-qec",
-                                        "stty cols " + std::to_string(c.columns) + "; exec '" +
-                                            SCORVANE_REPORT_PROGRAM + "' --html '" + page + "' '" +
-                                            folder.path().string() + "'",
-                                        "/dev/null"});
+        const auto result =
+            runProcess({"script", "-qec",
+                        "stty cols " + std::to_string(c.columns) + "; exec '" + reportProgram() +
+                            "' --html '" + page + "' '" + folder.path().string() + "'",
+                        "/dev/null"});
         ASSERT_EQ(result.exitCode, 0) << result.out;
         std::string out = result.out;
         out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
@@ -491,7 +492,7 @@ TEST(ReportProgram, SheetToAPipeFollowsTheReport) {
         TempDir pipe;
         const auto kept = pipe / "kept";
         BackgroundProcess shell(
-            {"/bin/bash", "-c", c.script, SCORVANE_REPORT_PROGRAM, folder.path().string(), kept});
+            {"/bin/bash", "-c", c.script, reportProgram(), folder.path().string(), kept});
         EXPECT_EQ(shell.wait(std::chrono::seconds(90)), 0) << shell.err();
         // A process substitution's reader may still be writing when the shell is done.
         EXPECT_TRUE(BackgroundProcess::waitFor([&] {
@@ -708,9 +709,8 @@ TEST(ReportProgram, AWatchThatIsNotRefusedFailsTheTestWhenItsTimeIsUp) {
     {
         const ::testing::ScopedFakeTestPartResultReporter reporter(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-        result = runProcess(
-            {SCORVANE_REPORT_PROGRAM, "--watch", "--player=Nova7", folder.path().string()}, "", {},
-            std::chrono::seconds(2));
+        result = runProcess({reportProgram(), "--watch", "--player=Nova7", folder.path().string()},
+                            "", {}, std::chrono::seconds(2));
     }
     EXPECT_EQ(result.exitCode, -1);
     ASSERT_EQ(failures.size(), 1);
@@ -733,7 +733,7 @@ TEST(ReportProgram, FoldersThatCannotBeListedAreNamedAndTheWalkGoesOn) {
         asUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
     const auto run = [&](std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), SCORVANE_REPORT_PROGRAM);
+        arguments.insert(arguments.begin(), reportProgram());
         arguments.insert(arguments.begin(), asUser.begin(), asUser.end());
         return runProcess(arguments);
     };

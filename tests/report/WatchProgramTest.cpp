@@ -1,4 +1,5 @@
 #include "BackgroundProcess.h"
+#include "BuiltFiles.h"
 #include "Files.h"
 #include "LineEnds.h"
 #include "MatchFiles.h"
@@ -45,7 +46,7 @@ TEST(WatchProgram, FollowsNewFilesAndStopsOnInterrupt) {
         return readFile(overlay).find("<span class=\"wins win\">" + score) != std::string::npos;
     };
 
-    BackgroundProcess watch({SCORVANE_REPORT_PROGRAM, "--watch", "--json", "--session-start",
+    BackgroundProcess watch({reportProgram(), "--watch", "--json", "--session-start",
                              "20261215T200000", "--overlay", utf8(overlay), utf8(season)});
     ASSERT_TRUE(BackgroundProcess::waitFor([&] { return lineCount(watch.out()) == 1; }))
         << watch.err();
@@ -77,7 +78,7 @@ TEST(WatchProgram, FollowsNewFilesAndStopsOnInterrupt) {
 TEST(WatchProgram, PlainLines) {
     TempDir season;
     writeMatch(season.path(), duel("20261215T190000", "Doubles_Ranked", true, 1164.32f));
-    BackgroundProcess watch({SCORVANE_REPORT_PROGRAM, "--watch", "--player", "Nova7",
+    BackgroundProcess watch({reportProgram(), "--watch", "--player", "Nova7",
                              "--session-start=20261215T200000", season.path().string()});
     ASSERT_TRUE(BackgroundProcess::waitFor([&] { return !watch.err().empty(); }));
     writeMatch(season.path(), duel("20261215T203100", "Doubles_Ranked", true, 1187.42f));
@@ -95,8 +96,8 @@ TEST(WatchProgram, StopsAtOnceWhenTheOverlayCannotBeWritten) {
     TempDir season;
     writeMatch(season.path(), duel("20261215T190000", "Duel", true, 700.0f));
     const auto page = season / "no-such-folder/live.html";
-    const auto result = runProcess({SCORVANE_REPORT_PROGRAM, "--watch", "--player=Nova7",
-                                    "--overlay", page, season.path().string()});
+    const auto result = runProcess(
+        {reportProgram(), "--watch", "--player=Nova7", "--overlay", page, season.path().string()});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("cannot write " + page + ": No such file or directory"),
               std::string::npos)

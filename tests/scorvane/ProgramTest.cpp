@@ -3,6 +3,7 @@
 // reloading.
 
 #include "BackgroundProcess.h"
+#include "BuiltFiles.h"
 #include "DevTools.h"
 #include "FakeGame.h"
 #include "HttpClient.h"
@@ -56,7 +57,7 @@ class Program {
 public:
     explicit Program(const std::vector<std::string>& options = {}) {
         const auto save = folder_.u8string();
-        std::vector<std::string> argv = {SCORVANE_PROGRAM,
+        std::vector<std::string> argv = {scorvaneProgram(),
                                          "--connect",
                                          game_.address(),
                                          "--save-path",

@@ -1,4 +1,5 @@
 #include "BackgroundProcess.h"
+#include "BuiltFiles.h"
 #include "Files.h"
 #include "LineEnds.h"
 #include "Process.h"
@@ -25,7 +26,7 @@ constexpr auto kLimit = 60s;
 class Game {
 public:
     explicit Game(const std::string& stream, const std::vector<std::string>& options = {}) {
-        std::vector<std::string> argv = {SCORVANE_GAME_PROGRAM, stream, "--port", "0"};
+        std::vector<std::string> argv = {gameProgram(), stream, "--port", "0"};
         argv.insert(argv.end(), options.begin(), options.end());
         process_ = std::make_unique<BackgroundProcess>(argv);
     }
@@ -63,12 +64,11 @@ std::string receiveAll(std::uint16_t port) {
 // machine (the game's target) names it, the MVP is the one the game named.
 TEST(GameProgram, BundledExampleRecordsItsMatch) {
     TempDir dir;
-    Game game(SCORVANE_EXAMPLES_DIR "/ranked-doubles-win.stream", {"--piece", "97"});
+    Game game(examplesDir() + "/ranked-doubles-win.stream", {"--piece", "97"});
     const std::uint16_t port = game.port();
     ASSERT_NE(port, 0) << game.process().err();
-    BackgroundProcess recorder({SCORVANE_RECORDER_PROGRAM, "--connect",
-                                "127.0.0.1:" + std::to_string(port), "--save-path",
-                                (dir.path() / "stats").string() + "/"});
+    BackgroundProcess recorder({recorderProgram(), "--connect", "127.0.0.1:" + std::to_string(port),
+                                "--save-path", (dir.path() / "stats").string() + "/"});
 
     EXPECT_EQ(game.process().wait(kLimit), 0) << game.process().err();
     ASSERT_TRUE(BackgroundProcess::waitFor(
@@ -148,7 +148,7 @@ TEST(GameProgram, BadUsageIsOneLineThenTheHelp) {
          "--rate: Value -1 not in range 0 to 1000"},
     };
     for (const auto& [args, refusal] : cases) {
-        std::vector<std::string> argv = {SCORVANE_GAME_PROGRAM};
+        std::vector<std::string> argv = {gameProgram()};
         argv.insert(argv.end(), args.begin(), args.end());
         const auto run = runProcess(argv);
         EXPECT_EQ(run.exitCode, 2) << refusal;
@@ -181,7 +181,7 @@ TEST(GameProgram, BadStreamFilesAreRefusedBeforeListening) {
     for (const Case& c : cases) {
         writeFile(dir.path() / "bad.stream", c.bytes);
         const std::string file = (dir.path() / "bad.stream").string();
-        const auto run = runProcess({SCORVANE_GAME_PROGRAM, file, "--port", "0"});
+        const auto run = runProcess({gameProgram(), file, "--port", "0"});
         EXPECT_EQ(run.exitCode, 2) << c.bytes;
         EXPECT_EQ(lineEndsChecked(run.err), "scorvane-game: " + file + ": " + c.refusal + "\n")
             << c.bytes;
@@ -191,13 +191,13 @@ TEST(GameProgram, BadStreamFilesAreRefusedBeforeListening) {
     for (const auto& [path, refusal] :
          {std::pair{dir.path().string(), "is a folder, not a stream file"},
           std::pair{missing, "cannot be read: No such file or directory"}}) {
-        const auto run = runProcess({SCORVANE_GAME_PROGRAM, path, "--port", "0"});
+        const auto run = runProcess({gameProgram(), path, "--port", "0"});
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(lineEndsChecked(run.err), "scorvane-game: " + path + ": " + refusal + "\n");
     }
 #if !defined(_WIN32)
     // Endless: read one byte past the bound, no further.
-    const auto endless = runProcess({SCORVANE_GAME_PROGRAM, "/dev/zero", "--port", "0"});
+    const auto endless = runProcess({gameProgram(), "/dev/zero", "--port", "0"});
     EXPECT_EQ(endless.err,
               "scorvane-game: /dev/zero: larger than 64 MiB, the most a stream file may be\n");
 #endif

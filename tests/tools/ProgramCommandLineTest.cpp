@@ -1,3 +1,4 @@
+#include "BuiltFiles.h"
 #include "LineEnds.h"
 #include "Process.h"
 
@@ -21,10 +22,13 @@ struct Program {
 };
 
 const std::vector<Program> programs = {
-    {"scorvane-host", SCORVANE_HOST_PROGRAM, "--plugin", {"-C", "/no-such-folder", "s.json"}},
-    {"scorvane-report", SCORVANE_REPORT_PROGRAM, "--player", {"/no-such-folder"}},
+    {"scorvane-host",
+     scorvane::test::hostProgram(),
+     "--plugin",
+     {"-C", "/no-such-folder", "s.json"}},
+    {"scorvane-report", scorvane::test::reportProgram(), "--player", {"/no-such-folder"}},
     {"scorvane-recorder",
-     SCORVANE_RECORDER_PROGRAM,
+     scorvane::test::recorderProgram(),
      "--connect",
      {"--enable-stats-api", "--game-folder", "/no-such-folder"}},
 };

@@ -1,5 +1,6 @@
 #include "scorvane-host/ScenarioReader.h"
 
+#include "BuiltFiles.h"
 #include "Files.h"
 #include "TempDir.h"
 
@@ -326,7 +327,7 @@ TEST(ScenarioReader, FileFaultsNameTheFileAsGiven) {
 
 TEST(ScenarioReader, EveryExampleReadsCleanly) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(SCORVANE_EXAMPLES_DIR)) {
+    for (const auto& entry : std::filesystem::directory_iterator(scorvane::test::examplesDir())) {
         if (entry.path().extension() != ".json") {
             continue;
         }

@@ -1,3 +1,4 @@
+#include "BuiltFiles.h"
 #include "Files.h"
 #include "LineEnds.h"
 #include "Process.h"
@@ -21,7 +22,7 @@ namespace {
 const std::string usageLine = "usage: scorvane-host [-C DIR] [--plugin PATH] SCENARIO.json";
 
 ProcessResult host(std::vector<std::string> args, const std::string& workingDir) {
-    args.insert(args.begin(), SCORVANE_HOST_PROGRAM);
+    args.insert(args.begin(), scorvane::test::hostProgram());
     auto run = runProcess(args, workingDir);
     run.out = lineEndsChecked(run.out);
     run.err = lineEndsChecked(run.err);
@@ -163,7 +164,7 @@ TEST(ScorvaneHost, ModuleThatCannotBeLoadedExitsWithOne) {
     writeFile(dir / "match.json", formatExample);
     writeFile(dir / "notes.so", "not a module\n");
     for (const std::string& plugin : {std::string("/nonexistent/ScorvanePlugin.so"),
-                                      dir / "notes.so", std::string(SCORVANE_SIMHOST_LIBRARY)}) {
+                                      dir / "notes.so", scorvane::test::simhostLibraryPath()}) {
         SCOPED_TRACE(plugin);
         const auto run = host({"--plugin", plugin, "match.json"}, dir.path().string());
         EXPECT_EQ(run.exitCode, 1);
@@ -206,7 +207,7 @@ TEST(ScorvaneHost, RelativeNamesAreLookedForInTheGameFolderThenWhereStarted) {
         "steps": []})");
     writeFile(game / "both.json", R"({"settings": {"scorvane_save_path": "game/"},
         "steps": []})");
-    std::filesystem::copy_file(SCORVANE_PLUGIN_PATH, start / "module.so");
+    std::filesystem::copy_file(scorvane::test::pluginPath(), start / "module.so");
 
     auto run =
         host({"-C", gameDir, "--plugin", "module.so", "only-here.json"}, start.path().string());
@@ -232,7 +233,8 @@ TEST(ScorvaneHost, PluginFailureStopsTheScenarioUnloadsAndExitsWithThree) {
         {"match_end": null},
         {"set": {"never_reached": "1"}}]})");
 
-    const auto run = host({"--plugin", SCORVANE_FAILING_MODULE, "fail.json"}, dir.path().string());
+    const auto run =
+        host({"--plugin", scorvane::test::failingModulePath(), "fail.json"}, dir.path().string());
 
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.out, "failing module loaded\nfailing module unloaded\n");

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "StreamReader.h"
+#include "MessageSplitter.h"
+#include "StreamEvents.h"
+#include "StreamNotes.h"
 
 #include "matchfile/MatchFileWriter.h"
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "MatchAssembly.h"
-#include "StreamReader.h"
+#include "MessageSplitter.h"
+#include "StreamEvents.h"
+#include "StreamNotes.h"
 
 #include <chrono>
 #include <condition_variable>

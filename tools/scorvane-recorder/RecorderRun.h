@@ -2,7 +2,9 @@
 
 #include "Connection.h"
 #include "MatchAssembly.h"
-#include "StreamReader.h"
+#include "MessageSplitter.h"
+#include "StreamEvents.h"
+#include "StreamNotes.h"
 
 #include "platform/CommandLine.h"
 #include "platform/Console.h"

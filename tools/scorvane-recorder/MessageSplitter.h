@@ -1,15 +1,10 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 // The game's stream: JSON objects written back to back, with nothing between them, each
 // {"Event": NAME, "Data": PAYLOAD} where PAYLOAD is the payload object or a string holding its
@@ -19,13 +14,6 @@ namespace scorvane::recorder {
 // No message of the game comes near this; a larger one ends the connection, so memory stays
 // bounded whatever arrives.
 inline constexpr std::size_t kLargestMessage = std::size_t{1} << 20;
-
-// Objects and arrays inside one another deeper than this are refused.
-inline constexpr int kDeepestNesting = 64;
-
-// No figure of a match (a score, goals, a team's score, a playlist) is larger than this; one
-// that is not a whole number from 0 to it reads as missing.
-inline constexpr std::int32_t kLargestFigure = 1'000'000;
 
 // Every message of the game begins with these bytes. They cannot occur inside a valid JSON
 // string (a quote in a string is escaped), so seeing them inside an open message means that
@@ -185,117 +173,6 @@ private:
     // The message grew too large; only the start of a next message, begun at the end of what
     // is held, can go on.
     bool overflowing_ = false;
-};
-
-// A player as events name one: MVP awards, the player the camera follows.
-struct PlayerReference {
-    std::string name;
-    std::string shortcut; // as text, whether the stream sent a number or a string
-    std::int32_t team = 0;
-};
-
-// One player's entry in a state. Figures the stream leaves out are 0.
-struct PlayerEntry {
-    std::string name;
-    std::string primaryId; // Platform|Id|Splitscreen
-    std::string shortcut;
-    std::int32_t team = 0;
-    std::int32_t score = 0;
-    std::int32_t goals = 0;
-    std::int32_t assists = 0;
-    std::int32_t saves = 0;
-    std::int32_t shots = 0;
-};
-
-struct TeamEntry {
-    std::int32_t team = 0;
-    std::int32_t score = 0;
-    // Score was sent but is no figure: the team's last good score stands.
-    bool scoreMissing = false;
-    std::string name; // as Game.Winner names the winning team
-};
-
-enum class EventKind {
-    updateState,
-    matchBegun, // MatchCreated or MatchInitialized
-    matchEnded,
-    podiumStart,
-    matchDestroyed,
-    replayCreated,
-    statfeed,
-    other, // anything else, passed over
-};
-
-struct StreamEvent {
-    EventKind kind = EventKind::other;
-    std::string name;      // the event's name as sent
-    std::string matchGuid; // empty: no id
-
-    // updateState
-    std::vector<PlayerEntry> players;
-    std::vector<TeamEntry> teams;
-    std::optional<std::int32_t> playlistId;
-    std::optional<PlayerReference> target;
-    bool replay = false; // a goal replay is playing
-    // Game.bHasWinner and Game.Winner (a Teams[].Name): the match is over even when its
-    // MatchEnded never arrives.
-    bool hasWinner = false;
-    std::string winnerName;
-
-    // matchEnded: nothing when the stream named no winner
-    std::optional<std::int32_t> winnerTeam;
-
-    // statfeed
-    std::string statName;
-    std::optional<PlayerReference> statTarget;
-
-    // Figures sent that are not whole numbers from 0 to kLargestFigure, which read as missing
-    // (0, or a team's last good score): each says which, whose and what came, for a note.
-    std::vector<std::string> oddFigures;
-};
-
-// Why a message of the stream was passed over.
-enum class StreamFault {
-    doesNotParse,
-    noEventName,
-    dataDoesNotParse,
-    dataNotObject,
-    dataNeitherObjectNorText,
-    cutShort,
-    tooLarge,
-};
-inline constexpr std::size_t kStreamFaults = 7;
-
-// One message read into an event, or nothing with why not (and, when fault is given, which
-// kind of why).
-std::optional<StreamEvent> decodeMessage(std::string_view text, std::string& error,
-                                         StreamFault* fault = nullptr);
-
-// Keeps the notes about a hostile stream from outgrowing it: the first message passed over for
-// a reason is said in full, those after it for the same reason are counted, and each reason
-// takes at most one line a second. A count is said once its second is over, and every count
-// when the connection ends or the recorder stops.
-class StreamNotes {
-public:
-    using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::seconds kQuietTime{1};
-
-    // True when a message passed over for this reason is to be said in full now; else it is
-    // counted.
-    bool sayInFull(StreamFault fault, Clock::time_point now);
-
-    // The counts due by now, or all of them: "... 51,200 more messages without an Event name".
-    std::vector<std::string> counts(Clock::time_point now);
-    std::vector<std::string> allCounts();
-
-private:
-    struct Reason {
-        std::size_t unsaid = 0;
-        std::optional<Clock::time_point> lastLine;
-    };
-    std::vector<std::string> counts(std::optional<Clock::time_point> now);
-
-    std::array<Reason, kStreamFaults> reasons_{};
 };
 
 } // namespace scorvane::recorder
