@@ -37,13 +37,20 @@ HttpReply httpGet(std::uint16_t port, const std::string& target);
 // A client of a Server-Sent Events stream.
 class EventClient {
 public:
-    // Connects and reads the answer's head; status() tells how it went.
-    EventClient(std::uint16_t port, const std::string& target = "/events");
+    // Connects and reads the answer's head; status() tells how it went. A last id is sent as
+    // Last-Event-ID, as a browser does when it connects again.
+    explicit EventClient(std::uint16_t port, const std::string& target = "/events",
+                         const std::optional<std::string>& lastId = std::nullopt);
     ~EventClient();
     unsigned status() const;
     std::string contentType() const;
-    // The data of the next event, or nothing when the stream ended or timeout passed.
+    // The data of the next event without a name, as a page's onmessage gets it, or nothing
+    // when the stream ended or timeout passed.
     std::optional<std::string> next(std::chrono::seconds timeout = std::chrono::seconds(30));
+    // The id of the last event read, as a browser keeps it.
+    std::string lastId() const;
+    // The named events read so far, "name: data" each.
+    const std::vector<std::string>& named() const;
 
 private:
     struct State;

@@ -179,8 +179,92 @@ TEST_F(ServerTest, StreamsEachPublishedEvent) {
     expectAnswering();
 }
 
+// Published faster than any client could read them, all at once.
+TEST_F(ServerTest, AClientThatReadsGetsEveryEventOfABurst) {
+    for (const int burst : {70, 100, 5000}) {
+        SCOPED_TRACE(burst);
+        EventClient client(port_);
+        ASSERT_EQ(client.status(), 200u);
+        for (int i = 0; i < burst; ++i) {
+            server_->publish(R"({"match":)" + std::to_string(i) + "}");
+        }
+        for (int i = 0; i < burst; ++i) {
+            const auto event = client.next();
+            ASSERT_EQ(event, R"({"match":)" + std::to_string(i) + "}") << "event " << i;
+        }
+        EXPECT_TRUE(client.named().empty());
+    }
+    expectAnswering();
+}
+
+TEST_F(ServerTest, AClientThatComesBackWithLastEventIdGetsWhatItMissed) {
+    std::string lastId;
+    {
+        EventClient first(port_);
+        ASSERT_EQ(first.status(), 200u);
+        for (int i = 0; i < 100; ++i) {
+            server_->publish("match " + std::to_string(i));
+        }
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_EQ(first.next(), "match " + std::to_string(i));
+        }
+        lastId = first.lastId();
+        ASSERT_FALSE(lastId.empty());
+    }
+    EventClient again(port_, "/events", lastId);
+    ASSERT_EQ(again.status(), 200u);
+    for (int i = 40; i < 100; ++i) {
+        ASSERT_EQ(again.next(), "match " + std::to_string(i));
+    }
+    server_->publish("match 100");
+    EXPECT_EQ(again.next(), "match 100");
+    EXPECT_TRUE(again.named().empty());
+
+    // Without Last-Event-ID, only what comes next.
+    EventClient fresh(port_);
+    ASSERT_EQ(fresh.status(), 200u);
+    server_->publish("match 101");
+    EXPECT_EQ(fresh.next(), "match 101");
+    EXPECT_EQ(again.next(), "match 101");
+    EXPECT_EQ(fresh.lastId(), again.lastId());
+}
+
+// Past the kept events a client is told how many it lacks, then gets the rest.
+TEST_F(ServerTest, AClientBehindTheKeptEventsIsToldWhatItMissed) {
+    start(Limits{.keptEvents = 10});
+    std::string fifth;
+    {
+        EventClient first(port_);
+        ASSERT_EQ(first.status(), 200u);
+        for (int i = 0; i < 5; ++i) {
+            server_->publish("match " + std::to_string(i));
+            ASSERT_EQ(first.next(), "match " + std::to_string(i));
+        }
+        fifth = first.lastId();
+    }
+    for (int i = 5; i < 30; ++i) {
+        server_->publish("match " + std::to_string(i));
+    }
+    struct Case {
+        const char* what;
+        std::string lastId;
+        const char* missed;
+    };
+    // An id this run never gave is an earlier run's: every event of this run is missing.
+    const Case cases[] = {{"an id no longer kept", fifth, "missed: 15"},
+                          {"an earlier run's id", "12", "missed: 20"},
+                          {"no number", "x", "missed: 20"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventClient again(port_, "/events", c.lastId);
+        ASSERT_EQ(again.status(), 200u);
+        EXPECT_EQ(again.next(), "match 20");
+        EXPECT_EQ(again.named(), std::vector<std::string>{c.missed});
+    }
+}
+
 TEST_F(ServerTest, DropsAStreamClientThatDoesNotRead) {
-    start(Limits{.queuedEvents = 4});
+    start(Limits{.keptEvents = 4});
     asio::io_context io;
     boost::beast::tcp_stream stuck(io);
     stuck.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));

@@ -18,9 +18,12 @@ struct Limits {
     std::size_t connections = 256;
     // A connection that sends no request for this long is closed.
     std::chrono::seconds idle{30};
-    // Events waiting for one client of the stream; a client that falls further behind is
-    // dropped, so that a publish never waits.
-    std::size_t queuedEvents = 64;
+    // The latest events kept for the stream, by count and by their bytes together: a client
+    // that reads at once gets every one of a burst this large, and a client that comes back
+    // with Last-Event-ID gets what it missed while they are kept. A client further behind is
+    // dropped, so that a publish never waits and a stuck client holds no more than this.
+    std::size_t keptEvents = 10000;
+    std::size_t keptEventBytes = 32 * 1024 * 1024;
 };
 
 struct ListenFailure {
@@ -30,7 +33,8 @@ struct ListenFailure {
 
 // A small HTTP server for this machine's browser and OBS, on a thread and an io_context of its
 // own: the routes' pages answered from memory, and the published events as Server-Sent Events
-// on /events. It refuses a request for another Host (421), another method than GET and HEAD
+// on /events, each with an id; the latest are kept for a client that comes back with
+// Last-Event-ID. It refuses a request for another Host (421), another method than GET and HEAD
 // (405), another path (404) and one over the size limit (413, 431).
 class Server {
 public:
@@ -45,7 +49,9 @@ public:
     // The port listened on; 0 before listen succeeds.
     std::uint16_t port() const;
     // Sends text as one event to every client of the stream; never waits. Line ends in text
-    // make more data lines of the same event.
+    // make more data lines of the same event. Each event has an id, rising by one from a
+    // number taken from the clock at construction, so that a client of an earlier run of the
+    // program is told apart: its Last-Event-ID gets every event still kept.
     void publish(const std::string& text);
     // How many connections are open, for the tests and the benchmark.
     std::size_t connections() const;
