@@ -26,7 +26,7 @@ HttpReply httpRequest(std::uint16_t port, const HttpRequest& request,
     beast::tcp_stream stream(io);
     beast::error_code error;
     stream.expires_after(timeout);
-    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), error);
+    stream.connect(tcp::endpoint(asio::ip::make_address(request.address), port), error);
     if (error) {
         reply.error = "connect: " + error.message();
         return reply;
@@ -42,7 +42,7 @@ HttpReply httpRequest(std::uint16_t port, const HttpRequest& request,
         message.set(http::field::host, hostOf(port));
     }
     for (const auto& [name, value] : request.fields) {
-        message.set(name, value);
+        message.insert(name, value);
     }
     message.body() = request.body;
     if (!request.body.empty()) {

@@ -10,11 +10,14 @@
 namespace scorvane::test {
 
 struct HttpRequest {
+    // Where the request goes, on the port given with it.
+    std::string address = "127.0.0.1";
     std::string method = "GET";
     std::string target = "/";
     // Nothing sends no Host field; by default 127.0.0.1:PORT.
     std::optional<std::string> host;
     bool defaultHost = true;
+    // Added after Host, each as it is, a second Host among them.
     std::vector<std::pair<std::string, std::string>> fields;
     std::string body;
     int version = 11;
@@ -28,8 +31,8 @@ struct HttpReply {
     std::string error; // why there was no answer
 };
 
-// One request on a connection of its own to 127.0.0.1:port, through Boost.Beast; gives up
-// after timeout.
+// One request on a connection of its own to the request's address and port, through
+// Boost.Beast; gives up after timeout.
 HttpReply httpRequest(std::uint16_t port, const HttpRequest& request,
                       std::chrono::seconds timeout = std::chrono::seconds(30));
 HttpReply httpGet(std::uint16_t port, const std::string& target);

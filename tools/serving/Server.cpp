@@ -1,5 +1,7 @@
 #include "Server.h"
 
+#include "system/Network.h"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -107,7 +109,11 @@ struct Server::State {
 
     Routes routes;
     Limits limits;
-    std::vector<std::string> hosts;
+    Server::OwnAddresses ownAddresses;
+    HostValues hosts;
+    std::vector<asio::ip::address> thisMachine; // besides the loopback addresses
+    std::vector<std::string> networkAddresses;
+    std::string addressProblem;
     const std::uint64_t firstId; // of this run
     std::uint64_t nextId;
     std::deque<KeptEvent> kept;
@@ -230,12 +236,16 @@ private:
     void answer() {
         const auto& request = parser_->get();
         const auto hostField = request.find(http::field::host);
-        const RequestHead head{
-            view(request.method_string()), view(request.target()),
-            hostField == request.end() ? std::nullopt : std::optional(view(hostField->value()))};
+        const RequestHead head{view(request.method_string()), view(request.target()),
+                               hostField == request.end() ? std::nullopt
+                                                          : std::optional(view(hostField->value())),
+                               request.count(http::field::host) > 1, fromThisMachine()};
         const bool headOnly = request.method() == http::verb::head;
         const bool keepAlive = request.keep_alive();
         switch (route(head, state_.hosts, state_.routes)) {
+        case Verdict::badRequest:
+            refuse(http::status::bad_request, "a request names one Host");
+            return;
         case Verdict::wrongHost:
             respond(http::status::misdirected_request, "text/plain; charset=utf-8",
                     "this server answers only this machine's own addresses\n", headOnly, keepAlive);
@@ -271,6 +281,19 @@ private:
         respond(http::status::ok, page.contentType,
                 page.body ? std::move(page.body) : std::make_shared<const std::string>(), headOnly,
                 keepAlive);
+    }
+
+    bool fromThisMachine() {
+        beast::error_code error;
+        auto peer = stream_.socket().remote_endpoint(error).address();
+        if (error) {
+            return false;
+        }
+        if (peer.is_v6() && peer.to_v6().is_v4_mapped()) {
+            peer = asio::ip::make_address_v4(asio::ip::v4_mapped, peer.to_v6());
+        }
+        return peer.is_loopback() || std::find(state_.thisMachine.begin(), state_.thisMachine.end(),
+                                               peer) != state_.thisMachine.end();
     }
 
     template <class Message> void setFields(Message& message, const std::string& contentType) {
@@ -502,8 +525,10 @@ void Server::State::accept() {
     });
 }
 
-Server::Server(Routes routes, Limits limits)
-    : state_(std::make_unique<State>(std::move(routes), limits)) {}
+Server::Server(Routes routes, Limits limits, OwnAddresses ownAddresses)
+    : state_(std::make_unique<State>(std::move(routes), limits)) {
+    state_->ownAddresses = std::move(ownAddresses);
+}
 
 Server::~Server() {
     stop();
@@ -526,10 +551,9 @@ std::optional<ListenFailure> Server::listen(const Endpoint& endpoint) {
     if (error) {
         return failed();
     }
-#if !defined(_WIN32)
-    // On Windows this option would let a second server take a port in use.
-    acceptor.set_option(asio::socket_base::reuse_address(true), error);
-#endif
+    if (system::kReuseListeningAddress) {
+        acceptor.set_option(asio::socket_base::reuse_address(true), error);
+    }
     if (address.is_v6() && address.is_unspecified()) {
         // [::] takes IPv4 too, as it does by default on Linux but not on Windows: the address
         // shown is 127.0.0.1.
@@ -545,11 +569,36 @@ std::optional<ListenFailure> Server::listen(const Endpoint& endpoint) {
     const auto port = acceptor.local_endpoint(error).port();
     state_->port = port;
     state_->hosts = localHosts(port);
+    // On a loopback address every client is on this machine: its addresses are not needed.
+    std::vector<std::string> own;
+    if (!address.is_loopback()) {
+        if (state_->ownAddresses) {
+            own = state_->ownAddresses();
+        } else if (auto read = system::ownAddresses()) {
+            own = std::move(*read);
+        } else {
+            state_->addressProblem = read.error();
+        }
+    }
+    for (const auto& text : own) {
+        beast::error_code unread;
+        const auto ownAddress = asio::ip::make_address(text, unread);
+        if (unread) {
+            continue;
+        }
+        state_->thisMachine.push_back(ownAddress);
+        // [::] takes IPv4 too (above); 0.0.0.0 takes IPv4 alone.
+        if (address.is_unspecified() && (address.is_v6() || ownAddress.is_v4())) {
+            state_->networkAddresses.push_back(ownAddress.to_string());
+        }
+    }
     if (!address.is_unspecified() && !address.is_loopback()) {
         // Named on purpose with --listen: its own address is asked for by that name.
-        const auto values = hostValues(
-            address.is_v6() ? "[" + address.to_string() + "]" : address.to_string(), port);
-        state_->hosts.insert(state_->hosts.end(), values.begin(), values.end());
+        state_->networkAddresses = {address.to_string()};
+    }
+    for (const auto& reachable : state_->networkAddresses) {
+        const auto values = hostValues(hostName(reachable), port);
+        state_->hosts.network.insert(state_->hosts.network.end(), values.begin(), values.end());
     }
     state_->accept();
     state_->thread = std::thread([state = state_.get()] { state->io.run(); });
@@ -558,6 +607,14 @@ std::optional<ListenFailure> Server::listen(const Endpoint& endpoint) {
 
 std::uint16_t Server::port() const {
     return state_->port;
+}
+
+const std::vector<std::string>& Server::networkAddresses() const {
+    return state_->networkAddresses;
+}
+
+const std::string& Server::addressProblem() const {
+    return state_->addressProblem;
 }
 
 std::size_t Server::connections() const {

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace scorvane::serving {
 
@@ -32,13 +34,19 @@ struct ListenFailure {
 };
 
 // A small HTTP server for this machine's browser and OBS, on a thread and an io_context of its
-// own: the routes' pages answered from memory, and the published events as Server-Sent Events
+// own (and this machine's addresses on the network when listening on all of them): the routes'
+// pages answered from memory, and the published events as Server-Sent Events
 // on /events, each with an id; the latest are kept for a client that comes back with
-// Last-Event-ID. It refuses a request for another Host (421), another method than GET and HEAD
-// (405), another path (404) and one over the size limit (413, 431).
+// Last-Event-ID. It refuses a request with two Host fields (400), for another Host (421),
+// another method than GET and HEAD (405), another path (404) and one over the size limit (413,
+// 431). A loopback Host is taken from a client on this machine alone; listening on a network
+// address, this machine's own addresses on the port are taken from anyone.
 class Server {
 public:
-    explicit Server(Routes routes, Limits limits = {});
+    // This machine's own addresses, not loopback, as text; by default read from the system.
+    using OwnAddresses = std::function<std::vector<std::string>()>;
+
+    explicit Server(Routes routes, Limits limits = {}, OwnAddresses ownAddresses = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -48,6 +56,13 @@ public:
     std::optional<ListenFailure> listen(const Endpoint& endpoint);
     // The port listened on; 0 before listen succeeds.
     std::uint16_t port() const;
+    // The addresses another machine reaches the pages by, once listening: this machine's own
+    // on the network when listening on every address of a family, the one listened on when
+    // that is not a loopback one, else none.
+    const std::vector<std::string>& networkAddresses() const;
+    // Why this machine's addresses could not be read when they were needed, in the system's
+    // words; empty otherwise.
+    const std::string& addressProblem() const;
     // Sends text as one event to every client of the stream; never waits. Line ends in text
     // make more data lines of the same event. Each event has an id, rising by one from a
     // number taken from the clock at construction, so that a client of an earlier run of the
