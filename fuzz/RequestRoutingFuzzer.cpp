@@ -87,13 +87,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto hostField = request.find(http::field::host);
     const auto method = request.method_string();
     const auto target = request.target();
-    const RequestHead head{std::string_view(method.data(), method.size()),
-                           std::string_view(target.data(), target.size()),
-                           hostField == request.end()
-                               ? std::nullopt
-                               : std::optional(std::string_view(hostField->value().data(),
-                                                                hostField->value().size()))};
+    const RequestHead head{
+        std::string_view(method.data(), method.size()),
+        std::string_view(target.data(), target.size()),
+        hostField == request.end()
+            ? std::nullopt
+            : std::optional(std::string_view(hostField->value().data(), hostField->value().size())),
+        request.count(http::field::host) > 1};
     const auto verdict = route(head, hosts, routes());
+    if (verdict == Verdict::badRequest) {
+        check(head.repeatedHost, "400 only for a request with two Host fields");
+        return 0;
+    }
+    check(!head.repeatedHost, "a request with two Host fields never passes");
     if (verdict == Verdict::wrongHost) {
         return 0;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,19 @@ template <class Row, class Key> void orderRows(std::span<Row> rows, Key&& key) {
 // team 1, and any other team is measured against team 0.
 constexpr std::int32_t otherTeam(std::int32_t ownTeam) {
     return ownTeam != 0 ? 0 : 1;
+}
+
+// Whether a match had a winner. Both recorders write Win 0 in every row of a match the game
+// ended without one (a no-contest, a private match left level), so a file where no row says
+// Win 1 was neither won nor lost by anyone in it. rows holds anything with a stats.win or win.
+template <class Rows> bool hasWinner(const Rows& rows) {
+    return std::any_of(std::begin(rows), std::end(rows), [](const auto& row) {
+        if constexpr (requires { row.stats.win; }) {
+            return row.stats.win;
+        } else {
+            return row.win;
+        }
+    });
 }
 
 } // namespace scorvane

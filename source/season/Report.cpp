@@ -24,7 +24,16 @@ struct Entry {
     MatchTime time;
     const SeasonFile* file;
     const SeasonRow* row;
+
+    Outcome outcome() const { return outcomeOf(row->stats.win, file->decided); }
 };
+
+// Adds one match to the counts of a slot, a day, a mode or the whole season.
+template <class Counts> void tally(Counts& counts, Outcome outcome) {
+    ++(outcome == Outcome::win    ? counts.wins
+       : outcome == Outcome::loss ? counts.losses
+                                  : counts.noResult);
+}
 
 // The player's own figures summed over some matches.
 struct OwnSums {
@@ -55,19 +64,20 @@ public:
     explicit CompanionTally(std::size_t names) : lastMatch_(names, kNone), index_(names, kNone) {}
 
     // False when the name was already counted for this match.
-    bool add(const Season& season, std::uint32_t name, std::size_t match, const PlayerStats& own) {
+    bool add(const Season& season, std::uint32_t name, std::size_t match, const PlayerStats& own,
+             Outcome outcome) {
         if (lastMatch_[name] == match) {
             return false;
         }
         lastMatch_[name] = match;
         if (index_[name] == kNone) {
             index_[name] = companions_.size();
-            companions_.push_back({std::string(season.name(name)), 0, 0, 0, {}});
+            companions_.push_back({std::string(season.name(name)), 0, 0, 0, {}, 0});
             sums_.emplace_back();
         }
         auto& companion = companions_[index_[name]];
         ++companion.matches;
-        ++(own.win ? companion.wins : companion.losses);
+        tally(companion, outcome);
         sums_[index_[name]].add(own);
         return true;
     }
@@ -91,16 +101,16 @@ private:
     std::vector<OwnSums> sums_; // beside companions_, until sorted
 };
 
-void count(ClockSummary& slot, bool win) {
+void count(ClockSummary& slot, Outcome outcome) {
     ++slot.matches;
-    ++(win ? slot.wins : slot.losses);
+    tally(slot, outcome);
 }
 
 // Only the slots with a match, each with its win rate.
 std::vector<ClockSummary> played(std::vector<ClockSummary> slots) {
     std::erase_if(slots, [](const ClockSummary& slot) { return slot.matches == 0; });
     for (auto& slot : slots) {
-        slot.winRate = slot.wins / static_cast<double>(slot.matches);
+        slot.winRate = winRateOf(slot.wins, slot.losses);
     }
     return slots;
 }
@@ -121,8 +131,8 @@ ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) 
     for (const auto& entry : entries) {
         const auto& stats = entry.row->stats;
         ++summary.matches;
-        ++(stats.win ? summary.wins : summary.losses);
-        run = streakAfter(run, stats.win);
+        tally(summary, entry.outcome());
+        run = streakAfter(run, entry.outcome());
         summary.longestWinStreak = std::max(summary.longestWinStreak, run);
         summary.mvps += stats.mvp != 0;
         score += stats.score;
@@ -130,7 +140,7 @@ ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) 
         assists += stats.assists;
         saves += stats.saves;
         shots += stats.shots;
-        summary.points.push_back({entry.time, stats.win, stats.mmr});
+        summary.points.push_back({entry.time, stats.win, stats.mmr, entry.file->decided});
         if (isRating(stats.mmr)) {
             if (!summary.mmrFirst) {
                 summary.mmrFirst = stats.mmr;
@@ -144,7 +154,7 @@ ModeSummary summarize(std::string_view mode, const std::vector<Entry>& entries) 
     }
     const auto matches = static_cast<double>(summary.matches);
     summary.currentStreak = run;
-    summary.winRate = summary.wins / matches;
+    summary.winRate = winRateOf(summary.wins, summary.losses);
     if (summary.mmrFirst) {
         summary.mmrChange = ratingChange(*summary.mmrFirst, *summary.mmrLast);
     }
@@ -303,16 +313,14 @@ public:
         const auto& entry = entries_[match];
         auto played = playedMatch(entry);
         countCompanions(entry, match, played);
-        countClock(entry.time, entry.row->stats.win);
+        countClock(entry.time, entry.outcome());
         countRecords(match);
-        countTotal(entry.row->stats);
+        countTotal(entry.row->stats, entry.outcome());
         report_.matches.push_back(std::move(played));
     }
 
     void finish() {
-        if (report_.total.matches > 0) {
-            report_.total.winRate = report_.total.wins / static_cast<double>(report_.total.matches);
-        }
+        report_.total.winRate = winRateOf(report_.total.wins, report_.total.losses);
         for (int slot = 0; slot < 24; ++slot) {
             hours_[static_cast<std::size_t>(slot)].slot = slot;
         }
@@ -322,7 +330,7 @@ public:
         report_.hours = played(std::move(hours_));
         report_.weekdays = played(std::move(weekdays_));
         for (auto& cell : report_.weekHours) {
-            cell.winRate = cell.matches > 0 ? cell.wins / static_cast<double>(cell.matches) : 0.0;
+            cell.winRate = winRateOf(cell.wins, cell.losses);
         }
         report_.own = ownSums_.perMatch(report_.total.matches);
         for (const auto& best : bests_) {
@@ -342,6 +350,7 @@ private:
         played.time = entry.time;
         played.mode = season_.mode(entry.file->mode);
         played.stats = own.stats;
+        played.decided = entry.file->decided;
         played.mmrText = season_.ratingText(own);
         played.file = entry.file->path;
         if (const auto* previous = std::exchange(lastOfMode_[entry.file->mode], &own)) {
@@ -360,21 +369,22 @@ private:
                 continue;
             }
             const bool sameTeam = rows[row].stats.team == own.team;
-            if ((sameTeam ? teammates_ : opponents_).add(season_, name, match, own)) {
+            if ((sameTeam ? teammates_ : opponents_)
+                    .add(season_, name, match, own, entry.outcome())) {
                 (sameTeam ? played.teammates : played.opponents).emplace_back(season_.name(name));
             }
         }
     }
 
-    void countClock(MatchTime time, bool win) {
+    void countClock(MatchTime time, Outcome outcome) {
         if (const auto date = dateOf(time); date != weekdayDate_) {
             weekdayDate_ = date;
             weekday_ = weekdayOf(date);
         }
         const auto hour = static_cast<int>(time / 10000 % 100);
-        count(hours_[static_cast<std::size_t>(hour)], win);
-        count(weekdays_[static_cast<std::size_t>(weekday_)], win);
-        count(report_.weekHours[static_cast<std::size_t>(weekday_ * 24 + hour)], win);
+        count(hours_[static_cast<std::size_t>(hour)], outcome);
+        count(weekdays_[static_cast<std::size_t>(weekday_)], outcome);
+        count(report_.weekHours[static_cast<std::size_t>(weekday_ * 24 + hour)], outcome);
     }
 
     void countRecords(std::size_t match) {
@@ -386,19 +396,28 @@ private:
                 best.match = match;
             }
         }
-        run_ = own.win ? run_ + 1 : 0;
+        // A match without a winner neither ends a run of wins nor adds to it.
+        if (entry.outcome() == Outcome::noResult) {
+            return;
+        }
+        if (!own.win) {
+            run_ = 0;
+            return;
+        }
+        if (run_++ == 0) {
+            runFrom_ = entry.time;
+        }
         if (run_ > report_.records.winStreak) {
             report_.records.winStreak = run_;
-            report_.records.winStreakFrom =
-                entries_[match + 1 - static_cast<std::size_t>(run_)].time;
+            report_.records.winStreakFrom = runFrom_;
             report_.records.winStreakTo = entry.time;
         }
     }
 
-    void countTotal(const PlayerStats& own) {
+    void countTotal(const PlayerStats& own, Outcome outcome) {
         auto& total = report_.total;
         ++total.matches;
-        ++(own.win ? total.wins : total.losses);
+        tally(total, outcome);
         total.mvps += own.mvp != 0;
         total.goals += own.goals;
         total.shots += own.shots;
@@ -423,6 +442,7 @@ private:
                       {&Records::saves, &PlayerStats::saves},
                       {&Records::shots, &PlayerStats::shots}};
     int run_ = 0; // wins in a row over every mode
+    MatchTime runFrom_ = 0;
 };
 
 // By game mode, then time: each mode's summary, and the days.
@@ -437,7 +457,7 @@ void summarizeModes(const Season& season, std::vector<Entry> entries, Report& re
         auto& day = days[dateOf(entries[i].time)];
         day.date = dateOf(entries[i].time);
         ++day.matches;
-        ++(entries[i].row->stats.win ? day.wins : day.losses);
+        tally(day, entries[i].outcome());
         if (i + 1 == entries.size() || entries[i + 1].file->mode != entries[i].file->mode) {
             report.modes.push_back(summarize(season.mode(entries[i].file->mode), group));
             group.clear();
@@ -461,6 +481,14 @@ std::optional<double> ratingChange(double from, double to) {
     // Rounding drops the float noise (987.25 - 912.457 gives 74.793, not 74.79300000000001);
     // adding 0 turns a rounded -0 into 0.
     return std::round((to - from) * 1e6) / 1e6 + 0.0;
+}
+
+int streakAfter(int run, Outcome outcome) {
+    return outcome == Outcome::noResult ? run : streakAfter(run, outcome == Outcome::win);
+}
+
+double winRateOf(int wins, int losses) {
+    return wins + losses > 0 ? wins / static_cast<double>(wins + losses) : 0.0;
 }
 
 int streakAfter(int run, bool win) {

@@ -11,6 +11,15 @@
 
 namespace scorvane::report {
 
+// How a match ended for the player. A match without a winner (see hasWinner) is neither won
+// nor lost: it counts as a match, in neither the wins nor the losses, and leaves a streak as
+// it was.
+enum class Outcome { win, loss, noResult };
+
+constexpr Outcome outcomeOf(bool win, bool decided) {
+    return win ? Outcome::win : decided ? Outcome::loss : Outcome::noResult;
+}
+
 struct ReportOptions {
     std::optional<std::string> player;
     // YYYYMMDD: matches from this local date on.
@@ -22,6 +31,7 @@ struct MatchPoint {
     MatchTime time = 0;
     bool win = false;
     double mmr = 0.0;
+    bool decided = true; // false for a match without a winner
 };
 
 struct ModeSummary {
@@ -29,7 +39,7 @@ struct ModeSummary {
     int matches = 0;
     int wins = 0;
     int losses = 0;
-    double winRate = 0.0; // 0 to 1
+    double winRate = 0.0; // 0 to 1, of the matches won or lost
     int mvps = 0;         // matches where the player's own row has the MVP flag
     int longestWinStreak = 0;
     int currentStreak = 0; // wins in a row at the end, or minus the losses in a row
@@ -47,6 +57,7 @@ struct ModeSummary {
     double avgSaves = 0.0;
     double avgShots = 0.0;
     std::vector<MatchPoint> points; // in time order; a rating may be no number (see isRating)
+    int noResult = 0;               // matches without a winner
 };
 
 // Every reported match, whatever its mode.
@@ -54,10 +65,11 @@ struct SeasonTotal {
     int matches = 0;
     int wins = 0;
     int losses = 0;
-    double winRate = 0.0; // 0 to 1; 0 without matches
+    double winRate = 0.0; // 0 to 1, of the matches won or lost; 0 without any
     int mvps = 0;
     std::int64_t goals = 0;
     std::int64_t shots = 0;
+    int noResult = 0;
 };
 
 struct DaySummary {
@@ -65,6 +77,7 @@ struct DaySummary {
     int matches = 0;
     int wins = 0;
     int losses = 0;
+    int noResult = 0;
 };
 
 // The player's results in one slice of the clock: an hour of the day, a weekday, or an hour
@@ -74,7 +87,8 @@ struct ClockSummary {
     int matches = 0;
     int wins = 0;
     int losses = 0;
-    double winRate = 0.0; // 0 to 1; 0 without matches
+    double winRate = 0.0; // 0 to 1, of the matches won or lost; 0 without any
+    int noResult = 0;
 };
 
 // The player's own figures per match over some of their matches.
@@ -93,6 +107,7 @@ struct Companion {
     int wins = 0; // the reported player's results in those matches
     int losses = 0;
     OwnAverages own; // the reported player's figures in those matches
+    int noResult = 0;
 };
 
 // The player's best single match in one figure: the earliest on a tie.
@@ -123,6 +138,7 @@ struct PlayedMatch {
     std::vector<std::string> teammates; // in the file's order, each name once
     std::vector<std::string> opponents;
     std::filesystem::path file;
+    bool decided = true; // false for a match without a winner
 };
 
 struct Report {
@@ -168,8 +184,12 @@ bool isRating(double mmr);
 // From one rating to the next, with the float noise of the difference rounded off (ratings are
 // written with six significant digits) and never -0; nothing unless both are ratings.
 std::optional<double> ratingChange(double from, double to);
-// The streak after one more match: wins in a row at the end, or minus the losses in a row.
+// The streak after one more match: wins in a row at the end, or minus the losses in a row; a
+// match without a winner leaves it as it was.
 int streakAfter(int run, bool win);
+int streakAfter(int run, Outcome outcome);
+// Wins of the matches won or lost, 0 to 1; 0 without any.
+double winRateOf(int wins, int losses);
 
 // YYYY-MM-DD with a real calendar date from kFirstYear on, as YYYYMMDD.
 std::optional<std::uint32_t> parseDate(std::string_view text);

@@ -1,5 +1,7 @@
 #include "Season.h"
 
+#include "matchfile/MatchRules.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -34,7 +36,7 @@ bool Season::add(const std::filesystem::path& path, std::string_view bytes) {
                       static_cast<std::uint32_t>(rows_.size()),
                       static_cast<std::uint32_t>(parser_.players().size()),
                       static_cast<std::uint32_t>(identities_.size()),
-                      static_cast<std::uint32_t>(identity_.size())});
+                      static_cast<std::uint32_t>(identity_.size()), hasWinner(parser_.players())});
     identities_ += identity_;
     for (const auto& line : parser_.players()) {
         const auto rating = parser_.ratingText(line);

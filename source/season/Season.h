@@ -27,6 +27,8 @@ struct SeasonFile {
     std::uint32_t rowCount = 0;
     std::uint32_t identityOffset = 0;
     std::uint32_t identityLength = 0;
+    // False for a match without a winner: no row says Win 1 (see hasWinner).
+    bool decided = true;
 };
 
 struct SeasonRow {

@@ -16,7 +16,8 @@ constexpr std::size_t kLastResults = 10;
 
 bool Session::add(const SessionMatch& match) {
     auto& mode = modes_[match.mode];
-    const Result result{match.time, match.file, match.stats.win, match.stats.mmr};
+    const Result result{match.time, match.file, outcomeOf(match.stats.win, match.decided),
+                        match.stats.mmr};
     const auto earlier = [](const Result& a, const Result& b) {
         return std::tie(a.time, a.file) < std::tie(b.time, b.file);
     };
@@ -63,7 +64,7 @@ bool Session::take(const std::string& file, const std::string& identity,
     const auto sameResult = [](const SessionMatch& a, const SessionMatch& b) {
         const auto& x = a.stats;
         const auto& y = b.stats;
-        return a.time == b.time && a.mode == b.mode &&
+        return a.time == b.time && a.mode == b.mode && a.decided == b.decided &&
                std::tie(x.team, x.score, x.goals, x.assists, x.saves, x.shots, x.damage, x.mvp,
                         x.teamScore, x.win) == std::tie(y.team, y.score, y.goals, y.assists,
                                                         y.saves, y.shots, y.damage, y.mvp,
@@ -90,8 +91,10 @@ ModeSession Session::summarize(const std::string& name, const Mode& mode) const 
         previous = &result;
         out.latestTime = result.time;
         ++out.matches;
-        ++(result.win ? out.wins : out.losses);
-        out.currentStreak = streakAfter(out.currentStreak, result.win);
+        ++(result.outcome == Outcome::win    ? out.wins
+           : result.outcome == Outcome::loss ? out.losses
+                                             : out.noResult);
+        out.currentStreak = streakAfter(out.currentStreak, result.outcome);
         if (isRating(result.mmr)) {
             if (!out.mmrStart) {
                 out.mmrStart = result.mmr;
@@ -108,7 +111,7 @@ ModeSession Session::summarize(const std::string& name, const Mode& mode) const 
     const auto first = mode.results.size() > kLastResults ? mode.results.size() - kLastResults : 0;
     for (auto at = mode.results.begin() + static_cast<std::ptrdiff_t>(first);
          at != mode.results.end(); ++at) {
-        out.last10 += at->win ? 'W' : 'L';
+        out.last10 += at->outcome == Outcome::win ? 'W' : at->outcome == Outcome::loss ? 'L' : '-';
     }
     return out;
 }
@@ -123,6 +126,7 @@ SessionSummary Session::summary() const {
         out.matches += out.modes.back().matches;
         out.wins += out.modes.back().wins;
         out.losses += out.modes.back().losses;
+        out.noResult += out.modes.back().noResult;
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Report.h"
 #include "matchfile/MatchFile.h"
 
 #include <cstddef>
@@ -16,6 +17,7 @@ struct SessionMatch {
     std::string file; // below the watched folder, with '/'; orders two matches of one second
     std::string mode;
     PlayerStats stats;
+    bool decided = true; // false for a match without a winner (see hasWinner)
 };
 
 struct ModeSession {
@@ -28,11 +30,12 @@ struct ModeSession {
     std::optional<double> mmrStart;
     std::optional<double> mmrNow;
     std::optional<double> mmrChange;
-    std::string last10; // 'W' and 'L', oldest first
+    std::string last10; // 'W', 'L' and '-' for no result, oldest first
     // The newest match's own change against the mode's match before it; nothing when either
     // is no rating (see isRating) or there is no match before it.
     std::optional<double> latestChange;
     MatchTime latestTime = 0;
+    int noResult = 0; // matches without a winner
 };
 
 struct SessionSummary {
@@ -40,6 +43,7 @@ struct SessionSummary {
     int wins = 0;
     int losses = 0;
     std::vector<ModeSession> modes; // by name
+    int noResult = 0;
 };
 
 // Tonight's results of one player: the matches stamped at or after the start, per game mode,
@@ -66,7 +70,7 @@ private:
     struct Result {
         MatchTime time;
         std::string file;
-        bool win;
+        Outcome outcome;
         double mmr;
     };
     struct Mode {

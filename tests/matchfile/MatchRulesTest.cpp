@@ -1,4 +1,6 @@
 #include "matchfile/MatchRules.h"
+#include "matchfile/MatchFile.h"
+#include "matchfile/PlayerRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,32 @@ TEST(OtherTeam, Team0PlaysTeam1AndAnyOtherTeamIsMeasuredAgainstTeam0) {
     } cases[] = {{0, 1}, {1, 0}, {2, 0}, {3, 0}, {255, 0}, {-1, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(otherTeam(c.own), c.other) << c.own;
+    }
+}
+
+// A match where no row says Win 1 had no winner; rows as the reader keeps them or as a
+// recorder hands them over.
+TEST(MatchWinner, IsKnownByAnyRowThatWon) {
+    struct Case {
+        const char* what;
+        std::vector<bool> wins;
+        bool decided;
+    };
+    const Case cases[] = {
+        {"the other team won", {false, true, true}, true},
+        {"this row's team won", {true, false}, true},
+        {"every row Win 0", {false, false, false, false}, false},
+        {"no rows", {}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<PlayerRecord> records;
+        std::vector<PlayerLine> lines;
+        for (const bool win : c.wins) {
+            records.emplace_back().win = win;
+            lines.emplace_back().stats.win = win;
+        }
+        EXPECT_EQ(hasWinner(records), c.decided) << c.what;
+        EXPECT_EQ(hasWinner(lines), c.decided) << c.what;
     }
 }
 

@@ -1,9 +1,11 @@
 #include "scorvane-recorder/MatchAssembly.h"
 #include "FakeGame.h"
+#include "scorvane-recorder/RecordedMatches.h"
 #include "scorvane-recorder/Recorder.h"
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,9 +67,13 @@ private:
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(clock_).count();
         return {SteadyTime(clock_), static_cast<std::time_t>(1'800'000'000 + seconds)};
     }
+    // A note's local time reads "T": the label's time has a test of its own.
     void keep(const Assembled& assembled) {
         settled.insert(settled.end(), assembled.settled.begin(), assembled.settled.end());
-        notes.insert(notes.end(), assembled.notes.begin(), assembled.notes.end());
+        static const std::regex time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+        for (const auto& note : assembled.notes) {
+            notes.push_back(std::regex_replace(note, time, "T"));
+        }
     }
 
     MatchAssembly assembly_;
@@ -124,7 +130,8 @@ TEST(MatchAssembly, StopWritesAnEndedMatchAndNamesAnUnfinishedOne) {
     unfinished.finish();
     EXPECT_TRUE(unfinished.settled.empty());
     EXPECT_EQ(unfinished.notes,
-              std::vector<std::string>{"match in progress when stopped: not recorded"});
+              std::vector<std::string>{
+                  "match in progress when stopped: not recorded (T, 1v1, MatchGuid G1)"});
 }
 
 TEST(MatchAssembly, PicksTheMvpAndTheOwnTeam) {
@@ -224,7 +231,7 @@ TEST(MatchAssembly, PicksTheMvpAndTheOwnTeam) {
          1,
          3,
          {"--player Steam|76561198000000099|0 is none of this match's players: its side is taken "
-          "from the camera"}},
+          "from the camera (T, 2v2, MatchGuid G)"}},
         {"--player that is a bot's id",
          "0",
          {},
@@ -232,7 +239,8 @@ TEST(MatchAssembly, PicksTheMvpAndTheOwnTeam) {
          "Armstrong:0:500:1:3:1 Quill:1:210:0:1:0 Nova7:0:452:0:3:1 Zed:1:300:0:1:0 ",
          3,
          1,
-         {"--player 0 is none of this match's players: its side is taken from team 0"}},
+         {"--player 0 is none of this match's players: its side is taken from team 0 (T, 2v2, "
+          "MatchGuid G)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,7 +368,8 @@ TEST(MatchAssembly, EndsAMatchWhenAStateNamesItsWinner) {
         game.take(playing);
         game.take(guidEvent("MatchDestroyed", "G"));
         EXPECT_TRUE(game.settled.empty());
-        EXPECT_EQ(game.notes, std::vector<std::string>{"match left before its end: not recorded"});
+        EXPECT_EQ(game.notes, std::vector<std::string>{
+                                  "match left before its end: not recorded (T, 2v2, MatchGuid G)"});
     }
 }
 
@@ -377,7 +386,7 @@ TEST(MatchAssembly, TellsWhereOneMatchEndsAndTheNextBegins) {
     StreamEvent oddReset = state("P", {novaAtZero, quill, zed}, 1, 2);
     oddReset.oddFigures = {"Players[0].Score of Nova7: \"452\""};
     const std::string loss = "1-2 P: Quill:1:210:0:2:1 Nova7:0:452:0:1:0 Zed:1:300:1:2:1 ";
-    const std::string left = "match left before its end: not recorded";
+    const std::string left = "match left before its end: not recorded (T, 2v2, MatchGuid P)";
 
     const struct {
         const char* name;
@@ -417,7 +426,8 @@ TEST(MatchAssembly, TellsWhereOneMatchEndsAndTheNextBegins) {
          {event(guidEvent("MatchCreated", "P")), event(matchEnded("P", 1)),
           event(guidEvent("PodiumStart", "P"))},
          {},
-         {"match ended before any of its figures arrived: not recorded"}},
+         {"match ended before any of its figures arrived: not recorded (T, mode unknown, "
+          "MatchGuid P)"}},
         {"after the end, the late overtime goal counts",
          {state("P", {nova, quill, zed}, 0, 1), event(matchEnded("P", 1)),
           state("P", {nova, quill, zed}, 1, 2)},
@@ -461,7 +471,7 @@ TEST(MatchAssembly, TellsWhereOneMatchEndsAndTheNextBegins) {
           state("P", {novaAtZero, quillAtZero, zedAtZero}, 0, 0),
           event(guidEvent("PodiumStart", "P"))},
          {loss},
-         {"match in progress when stopped: not recorded"}},
+         {"match in progress when stopped: not recorded (T, 2v2, MatchGuid P)"}},
         {"another match's end does not end this one",
          {state("P", {nova, quill, zed}, 1, 2), event(matchEnded("Q", 0)),
           event(guidEvent("PodiumStart", "P")), event(matchEnded("P", 1))},
@@ -570,7 +580,7 @@ TEST(MatchAssembly, NotesOddFiguresOncePerMatch) {
     EXPECT_EQ(summary(game.settled[0]), "2-1 G: Quill:1:210:0:1:0 Nova7:0:0:1:2:1 ");
     EXPECT_EQ(game.notes, std::vector<std::string>{
                               "figures that are not whole numbers from 0 to 1000000 read as "
-                              "missing: Nova7's Score: \"452\", and 2 more"});
+                              "missing: Nova7's Score: \"452\", and 2 more (T, 1v1, MatchGuid G)"});
 }
 
 // A hostile stream cannot grow a match: the players past the cap are left out, said once.
@@ -591,7 +601,8 @@ TEST(MatchAssembly, KeepsAtMostTheCapOfPlayers) {
     EXPECT_EQ(kept.front().name, "P0");
     EXPECT_EQ(kept.back().name, "P63");
     EXPECT_EQ(game.notes,
-              std::vector<std::string>{"more than 64 players in one match: the rest are left out"});
+              std::vector<std::string>{"more than 64 players in one match: the rest are left out "
+                                       "(T, mode unknown, MatchGuid G)"});
 }
 
 // A file that cannot be written is kept and tried again at the next match end and every 10 s.
@@ -628,6 +639,60 @@ TEST(Recorder, KeepsAFileItCannotWriteAndTriesAgain) {
     EXPECT_FALSE(recorder.deadline());
     EXPECT_EQ(err.str(), "stats/x.csv: no room; kept, to be tried again\n"
                          "stats/x.csv: no room; kept, to be tried again\n");
+}
+
+// A note names its match by the local time, the mode and the MatchGuid.
+TEST(MatchLabel, NamesTheTimeTheModeAndTheMatchGuid) {
+    const auto label = matchLabel(1'800'000'000, "Duel", "G1");
+    EXPECT_TRUE(std::regex_match(
+        label, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d, Duel, MatchGuid G1)")))
+        << label;
+    const auto hourLater = matchLabel(1'800'003'600, "1v1", "");
+    EXPECT_TRUE(hourLater.ends_with(", 1v1, no MatchGuid")) << hourLater;
+    EXPECT_NE(hourLater.substr(0, 19), label.substr(0, 19));
+}
+
+// The same match from either side, as --player or the camera takes it, is one match; a record
+// written when the digest held the own side's score first still knows it from both sides.
+TEST(RecordedMatches, KnowAMatchWhicheverSideRecordedIt) {
+    Assembly blue;
+    blue.take(updateState("G1", {nova, quill}, 3, 1));
+    blue.take(matchEnded("G1", 0));
+    blue.finish();
+    Assembly orange("9dfa38bf97f9442997b464ea869eb96a");
+    orange.take(updateState("G1", {nova, quill}, 3, 1));
+    orange.take(matchEnded("G1", 0));
+    orange.finish();
+    ASSERT_EQ(blue.settled.size(), 1u);
+    ASSERT_EQ(orange.settled.size(), 1u);
+    ASSERT_NE(blue.settled[0].ownScore, orange.settled[0].ownScore);
+    const auto fromBlue = identityOf(blue.settled[0]);
+    const auto fromOrange = identityOf(orange.settled[0]);
+    ASSERT_TRUE(fromBlue && fromOrange);
+    EXPECT_EQ(*fromBlue, *fromOrange);
+
+    RecordedMatches written;
+    std::vector<std::string> notes;
+    written.read("G1 " + fromBlue->digest + "\n", "record", notes);
+    EXPECT_TRUE(written.contains(*fromOrange));
+    for (const auto& earlier : fromBlue->earlierDigests) {
+        RecordedMatches older;
+        older.read("# an earlier record\nG1 " + earlier + "\n", "record", notes);
+        EXPECT_TRUE(older.contains(*fromBlue));
+        EXPECT_TRUE(older.contains(*fromOrange));
+        EXPECT_NE(earlier, fromBlue->digest);
+    }
+    EXPECT_TRUE(notes.empty());
+
+    // A rematch with other figures is another match, from either side.
+    Assembly rematch;
+    rematch.take(updateState("G1", {nova, quill}, 2, 1));
+    rematch.take(matchEnded("G1", 0));
+    rematch.finish();
+    ASSERT_EQ(rematch.settled.size(), 1u);
+    const auto another = identityOf(rematch.settled[0]);
+    ASSERT_TRUE(another);
+    EXPECT_FALSE(written.contains(*another));
 }
 
 } // namespace

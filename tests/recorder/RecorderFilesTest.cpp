@@ -204,7 +204,7 @@ TEST(RecorderFiles, TwoMatchesOfOneResultInOneSecond) {
 struct OnceCase {
     const char* name;
     // The stream's bytes, one connection after another; "restart" restarts the recorder once
-    // it has written the match before.
+    // it has written the match before, "restart as Quill" with --player naming the other side.
     std::vector<std::string> connections;
     std::size_t files;       // written in all
     std::size_t kept;        // matches in the record at the end
@@ -235,7 +235,7 @@ std::size_t recordedMatches(const fs::path& record) {
 // figures is another one; a match without MatchGuid is not remembered.
 TEST(RecorderFiles, WritesEachMatchOnce) {
     const std::string a1 = streamBytes(match("A1"));
-    const std::string again = "match A1 (Doubles_Ranked 3-1) is written already";
+    const std::string again = ", Doubles_Ranked, MatchGuid A1) is written already";
     const OnceCase cases[] = {
         {"MatchInitialized and MatchEnded again after the podium, the same figures",
          {a1 + streamBytes({guidEvent("MatchInitialized", "A1"),
@@ -251,6 +251,11 @@ TEST(RecorderFiles, WritesEachMatchOnce) {
          1},
         {"after a restart, a saved replay of it without ReplayCreated",
          {a1, "restart", a1},
+         1,
+         1,
+         again.c_str()},
+        {"after a restart with --player naming the other side, the same match",
+         {a1, "restart as Quill", a1},
          1,
          1,
          again.c_str()},
@@ -289,10 +294,14 @@ TEST(RecorderFiles, WritesEachMatchOnce) {
         }
         auto recorder = std::make_unique<Recorder>(save);
         for (const std::string& bytes : c.connections) {
-            if (bytes == "restart") {
+            if (bytes.starts_with("restart")) {
                 ASSERT_TRUE(recorder->wrote(1)) << recorder->err();
                 recorder->stop();
-                recorder = std::make_unique<Recorder>(save);
+                recorder = std::make_unique<Recorder>(
+                    save,
+                    bytes == "restart as Quill"
+                        ? std::vector<std::string>{"--player", "9dfa38bf97f9442997b464ea869eb96a"}
+                        : std::vector<std::string>{});
             } else {
                 recorder->serve(bytes);
             }
@@ -327,7 +336,7 @@ TEST(RecorderFiles, OneRecorderPerFolder) {
         << second.err();
     second.serve(bytesOf({match("A1"), match("A2", nova, 4)}));
     ASSERT_TRUE(second.wrote(1)) << second.err();
-    EXPECT_TRUE(second.says("match A1 (Doubles_Ranked 3-1) is written already")) << second.err();
+    EXPECT_TRUE(second.says(", Doubles_Ranked, MatchGuid A1) is written already")) << second.err();
     second.stop();
     const std::multimap<std::string, std::string> expected = {
         {"T_Doubles_Ranked_WIN_3-1.csv", "Doubles_Ranked,1,Quill,210,"},

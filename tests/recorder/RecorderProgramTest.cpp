@@ -14,6 +14,7 @@
 #include <ctime>
 #include <limits>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -265,14 +266,16 @@ struct Case {
 };
 
 // The lines of standard error but for the start and the connection's coming and going.
+// A match's local time in a note reads "T".
 std::vector<std::string> notesOf(const std::string& err) {
+    static const std::regex time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
     std::vector<std::string> notes;
     std::istringstream lines(lineEndsChecked(err));
     for (std::string line; std::getline(lines, line);) {
         if (!line.starts_with("recording the matches of the game at ") &&
             !line.starts_with("connected to the game at ") &&
             !line.starts_with("connection to the game at ")) {
-            notes.push_back(line);
+            notes.push_back(std::regex_replace(line, time, "T"));
         }
     }
     return notes;
@@ -346,7 +349,7 @@ std::vector<Case> cases() {
                        guidEvent("MatchDestroyed", "A1")})},
          {},
          {},
-         {"match left before its end: not recorded"}},
+         {"match left before its end: not recorded (T, Doubles_Ranked, MatchGuid A1)"}},
         {"a saved replay is not a match",
          {streamBytes({guidEvent("ReplayCreated", ""), guidEvent("MatchCreated", ""),
                        lobbyState("", lobby, 3, 1), matchEnded("", 0), guidEvent("PodiumStart", ""),

@@ -169,15 +169,17 @@ TEST(LiveSession, TakesEachSessionMatchOnceWhenItReadsWhole) {
     EXPECT_EQ(whole["stamp"], "20261215T203000");
     EXPECT_EQ(whole["win"], true);
     EXPECT_EQ(whole["mmr"], 720.25);
-    EXPECT_EQ(whole["session"], json::parse(R"({"matches": 2, "wins": 2, "losses": 0, "modes": [
-                  {"mode": "Duel", "matches": 2, "wins": 2, "losses": 0, "current_streak": 2,
-                   "mmr_start": 700.0, "mmr_now": 720.25, "mmr_change": 20.25,
-                   "last10": "WW"}]})"));
+    EXPECT_EQ(whole["no_result"], false);
+    EXPECT_EQ(whole["session"], json::parse(R"({"matches": 2, "wins": 2, "losses": 0,
+                  "no_result": 0, "modes": [
+                  {"mode": "Duel", "matches": 2, "wins": 2, "losses": 0, "no_result": 0,
+                   "current_streak": 2, "mmr_start": 700.0, "mmr_now": 720.25,
+                   "mmr_change": 20.25, "last10": "WW"}]})"));
     const auto nextDay = json::parse(lines[1]);
     EXPECT_EQ(nextDay["file"], "2026-12-16/Doubles/20261216T001000_Doubles_LOSS_0-0.csv");
     EXPECT_EQ(nextDay["session"]["modes"][0],
               json::parse(R"({"mode": "Doubles", "matches": 1, "wins": 0, "losses": 1,
-                  "current_streak": -1, "mmr_start": 1100.0, "mmr_now": 1100.0,
+                  "no_result": 0, "current_streak": -1, "mmr_start": 1100.0, "mmr_now": 1100.0,
                   "mmr_change": 0.0, "last10": "L"})"));
     EXPECT_EQ(nextDay["session"]["matches"], 3);
 
@@ -191,6 +193,40 @@ TEST(LiveSession, TakesEachSessionMatchOnceWhenItReadsWhole) {
                   (folder / fs::path("2026-12-15/Duel/notes.csv").make_preferred()).string() +
                   ": not a match file: the first line is not the match file "
                   "header\n");
+}
+
+// A match without a winner (every row Win 0) is a match of the session, neither won nor lost,
+// and the streak stays as it was, on the line and in the JSON line alike.
+TEST(LiveSession, AMatchWithoutAWinnerIsNeitherWonNorLost) {
+    for (const bool asJson : {false, true}) {
+        SCOPED_TRACE(asJson);
+        Live live(novasSession(asJson));
+        const auto& folder = live.season.path();
+        writeMatch(folder, duel("20261215T201500", "Duel", true, 700.0f), true);
+        ASSERT_EQ(live.start(), std::nullopt) << live.err.str();
+        EXPECT_EQ(live.takeLines().size(), 1u);
+        auto level = duel("20261215T203000", "Duel", false, 700.0f);
+        level.winningTeam = -1;
+        writeMatch(folder, level, true);
+        live.pollFor(2s);
+        const auto lines = live.takeLines();
+        ASSERT_EQ(lines.size(), 1u) << live.err.str();
+        if (!asJson) {
+            EXPECT_NE(lines[0].find("Duel  NO RESULT  session 1-0 (1 no result)  streak W1"),
+                      std::string::npos)
+                << lines[0];
+            continue;
+        }
+        const auto line = json::parse(lines[0]);
+        EXPECT_EQ(line["win"], false);
+        EXPECT_EQ(line["no_result"], true);
+        EXPECT_EQ(line["session"]["matches"], 2);
+        EXPECT_EQ(line["session"]["wins"], 1);
+        EXPECT_EQ(line["session"]["losses"], 0);
+        EXPECT_EQ(line["session"]["no_result"], 1);
+        EXPECT_EQ(line["session"]["modes"][0]["current_streak"], 1);
+        EXPECT_EQ(line["session"]["modes"][0]["last10"], "W-");
+    }
 }
 
 TEST(LiveSession, RatingsThatAreNoNumbersShowAsNone) {

@@ -86,6 +86,28 @@ TEST(Overlay, ShowsEveryFigureEscapedOnAPageThatLoadsNothing) {
     }
 }
 
+// A match without a winner is shown as such, counted apart, and marked neither W nor L.
+TEST(Overlay, ShowsAMatchWithoutAWinnerApart) {
+    SessionSummary session;
+    session.wins = 2;
+    session.losses = 1;
+    session.noResult = 1;
+    session.modes = {mode("Duel", 1, 700.0, 0.0, "WL-W")};
+    auto latest = latestMatch(false, 0);
+    latest.decided = false;
+    const auto page = renderOverlay("Nova7", session, latest);
+    for (const char* shown : {
+             "<span class=\"wins win\">2</span> - <span class=\"losses loss\">1</span> <span "
+             "class=\"none\">(1 no result)</span> <span class=\"player\">Nova7</span>",
+             "<span class=\"win\">W</span><span class=\"loss\">L</span><span "
+             "class=\"none\">-</span><span class=\"win\">W</span>",
+             "<div class=\"latest\"><span class=\"none\">NO RESULT</span>",
+         }) {
+        EXPECT_EQ(occurrences(page, shown), 1u) << shown << "\n" << page;
+    }
+    EXPECT_EQ(page.find(">LOSS<"), std::string::npos);
+}
+
 TEST(Overlay, ShowsOnlyWhatTheSessionHas) {
     const struct {
         const char* what;

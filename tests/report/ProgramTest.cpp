@@ -96,6 +96,7 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
          {{"matches", 4},
           {"wins", 2},
           {"losses", 2},
+          {"no_result", 0},
           {"win_rate", 0.5},
           {"mvps", 2},
           {"goals", 7},
@@ -105,6 +106,7 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
            {"matches", 3},
            {"wins", 2},
            {"losses", 1},
+           {"no_result", 0},
            {"win_rate", 2.0 / 3.0},
            {"mvps", 2},
            {"longest_win_streak", 1},
@@ -124,6 +126,7 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
            {"matches", 1},
            {"wins", 0},
            {"losses", 1},
+           {"no_result", 0},
            {"win_rate", 0.0},
            {"mvps", 0},
            {"longest_win_streak", 0},
@@ -136,20 +139,46 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
            {"avg",
             {{"score", 50.0}, {"goals", 0.0}, {"assists", 2.0}, {"saves", 3.0}, {"shots", 4.0}}}}}},
         {"days",
-         {{{"date", "2026-12-15"}, {"matches", 2}, {"wins", 1}, {"losses", 1}},
-          {{"date", "2026-12-16"}, {"matches", 2}, {"wins", 1}, {"losses", 1}}}},
+         {{{"date", "2026-12-15"}, {"matches", 2}, {"wins", 1}, {"losses", 1}, {"no_result", 0}},
+          {{"date", "2026-12-16"}, {"matches", 2}, {"wins", 1}, {"losses", 1}, {"no_result", 0}}}},
         // 2026-12-15 is a Tuesday.
         {"hours",
-         {{{"hour", 10}, {"matches", 1}, {"wins", 1}, {"losses", 0}, {"win_rate", 1.0}},
-          {{"hour", 11}, {"matches", 1}, {"wins", 0}, {"losses", 1}, {"win_rate", 0.0}},
-          {{"hour", 20}, {"matches", 1}, {"wins", 1}, {"losses", 0}, {"win_rate", 1.0}},
-          {{"hour", 21}, {"matches", 1}, {"wins", 0}, {"losses", 1}, {"win_rate", 0.0}}}},
+         {{{"hour", 10},
+           {"matches", 1},
+           {"wins", 1},
+           {"losses", 0},
+           {"no_result", 0},
+           {"win_rate", 1.0}},
+          {{"hour", 11},
+           {"matches", 1},
+           {"wins", 0},
+           {"losses", 1},
+           {"no_result", 0},
+           {"win_rate", 0.0}},
+          {{"hour", 20},
+           {"matches", 1},
+           {"wins", 1},
+           {"losses", 0},
+           {"no_result", 0},
+           {"win_rate", 1.0}},
+          {{"hour", 21},
+           {"matches", 1},
+           {"wins", 0},
+           {"losses", 1},
+           {"no_result", 0},
+           {"win_rate", 0.0}}}},
         {"weekdays",
-         {{{"weekday", "Tuesday"}, {"matches", 2}, {"wins", 1}, {"losses", 1}, {"win_rate", 0.5}},
+         {{{"weekday", "Tuesday"},
+           {"matches", 2},
+           {"wins", 1},
+           {"losses", 1},
+           {"no_result", 0},
+           {"win_rate", 0.5}},
           {{"weekday", "Wednesday"},
            {"matches", 2},
            {"wins", 1},
            {"losses", 1},
+           {"no_result", 0},
            {"win_rate", 0.5}}}},
         {"teammates", json::array()},
         {"opponents", json::array()},
@@ -171,10 +200,50 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
             expected["opponents"].push_back({{"name", prefix + std::string(time)},
                                              {"matches", 1},
                                              {"wins", win ? 1 : 0},
-                                             {"losses", win ? 0 : 1}});
+                                             {"losses", win ? 0 : 1},
+                                             {"no_result", 0}});
         }
     }
     EXPECT_EQ(json::parse(result.out), expected) << result.out;
+}
+
+// A match without a winner (every row Win 0) counts as a match, neither won nor lost, and
+// leaves the run of wins as it was.
+TEST(ReportProgram, JsonCountsAMatchWithoutAWinnerApart) {
+    TempDir folder;
+    const char* times[] = {"20261215T200000", "20261215T203000", "20261215T210000"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto made = duel(times[i], "Alpha_Ranked", true, 900.0f);
+        made.winningTeam = i == 1 ? -1 : 0;
+        writeMatch(folder.path(), made, true);
+    }
+    const auto result = report({"--json", "--player", "Nova7", folder.path().string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto out = json::parse(result.out);
+    EXPECT_EQ(out["total"]["matches"], 3);
+    EXPECT_EQ(out["total"]["wins"], 2);
+    EXPECT_EQ(out["total"]["losses"], 0);
+    EXPECT_EQ(out["total"]["no_result"], 1);
+    EXPECT_EQ(out["total"]["win_rate"], 1.0);
+    EXPECT_EQ(out["modes"][0]["no_result"], 1);
+    EXPECT_EQ(out["modes"][0]["longest_win_streak"], 2);
+    EXPECT_EQ(out["modes"][0]["current_streak"], 2);
+    EXPECT_EQ(out["days"][0]["no_result"], 1);
+    EXPECT_EQ(out["hours"][1]["no_result"], 0);
+    EXPECT_EQ(out["records"]["win_streak"],
+              json({{"value", 2}, {"from", times[0]}, {"to", times[2]}}));
+    EXPECT_EQ(out["opponents"][1]["no_result"], 1) << out["opponents"].dump();
+
+    // The tables count it in a column of its own, which a season without one does not have.
+    const auto table = report({"--player", "Nova7", folder.path().string()});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    for (const char* shown : {"2-0 in 3 matches, 1 without a result, 100.0% won",
+                              "Game mode     Matches  Wins  Losses  No result  Win rate",
+                              "Alpha_Ranked        3     2       0          1    100.0%",
+                              "Date        Matches  Wins  Losses  No result\n",
+                              "2026-12-15        3     2       0          1\n"}) {
+        EXPECT_NE(table.out.find(shown), std::string::npos) << shown << "\n" << table.out;
+    }
 }
 
 // A season without a win has no streak to date; a window without matches has no records.

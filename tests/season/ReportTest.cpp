@@ -222,15 +222,19 @@ TEST(ReportPlayer, TheGivenNameOrTheOneInTheMostFiles) {
     }
 }
 
+// A match without a winner ('-': every row Win 0) is neither won nor lost and leaves a streak
+// as it was.
 TEST(ReportStreaks, CountedInTimeOrderNotFileOrder) {
     struct Case {
-        std::string results; // W or L per match, in time order
+        std::string results; // W, L or - per match, in time order
         int longest;
         int current;
     };
     const Case cases[] = {
         {"W", 1, 1},        {"L", 0, -1},     {"WWW", 3, 3},    {"LLWL", 1, -1},
         {"WWLWWWL", 3, -1}, {"LWWLWW", 2, 2}, {"WWWLL", 3, -2}, {"LLLWWWWLW", 4, 1},
+        {"-", 0, 0},        {"W-W", 2, 2},    {"L-L", 0, -2},   {"WW-L-W", 2, 1},
+        {"--WWW-", 3, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.results);
@@ -239,26 +243,45 @@ TEST(ReportStreaks, CountedInTimeOrderNotFileOrder) {
         for (std::size_t i = 0; i < c.results.size(); ++i) {
             // Ninety minutes apart, so the run crosses midnight; named so that the folder
             // lists them newest first.
-            const auto match = duel(minutesLater(static_cast<int>(i) * 90), "Alpha_Ranked",
-                                    c.results[i] == 'W', 900.0f + 12.5f * static_cast<float>(i));
+            auto match = duel(minutesLater(static_cast<int>(i) * 90), "Alpha_Ranked",
+                              c.results[i] == 'W', 900.0f + 12.5f * static_cast<float>(i));
+            if (c.results[i] == '-') {
+                match.winningTeam = -1;
+            }
             writeFile(folder / ("match-" + std::to_string(99 - i) + ".csv"), matchFileBytes(match));
         }
         const auto report = reportOf(folder.path());
         ASSERT_EQ(report.modes.size(), 1u);
         const auto& mode = report.modes[0];
         const int wins = static_cast<int>(std::count(c.results.begin(), c.results.end(), 'W'));
+        const int none = static_cast<int>(std::count(c.results.begin(), c.results.end(), '-'));
         EXPECT_EQ(mode.matches, n);
         EXPECT_EQ(mode.wins, wins);
-        EXPECT_EQ(mode.losses, n - wins);
-        EXPECT_DOUBLE_EQ(mode.winRate, static_cast<double>(wins) / n);
+        EXPECT_EQ(mode.losses, n - wins - none);
+        EXPECT_EQ(mode.noResult, none);
+        EXPECT_EQ(report.total.noResult, none);
+        EXPECT_EQ(report.total.wins + report.total.losses + report.total.noResult, n);
+        // Of the matches won or lost.
+        EXPECT_DOUBLE_EQ(mode.winRate, n > none ? static_cast<double>(wins) / (n - none) : 0.0);
+        EXPECT_DOUBLE_EQ(report.total.winRate, mode.winRate);
         EXPECT_EQ(mode.longestWinStreak, c.longest);
+        EXPECT_EQ(report.records.winStreak, c.longest);
         EXPECT_EQ(mode.currentStreak, c.current);
+        int dayMatches = 0, dayNone = 0;
+        for (const auto& day : report.days) {
+            dayMatches += day.matches;
+            dayNone += day.noResult;
+        }
+        EXPECT_EQ(dayMatches, n);
+        EXPECT_EQ(dayNone, none);
         EXPECT_EQ(mode.mmrFirst, 900.0);
         EXPECT_EQ(mode.mmrLast, 900.0 + 12.5 * (n - 1));
         EXPECT_EQ(mode.mmrChange, 12.5 * (n - 1));
         ASSERT_EQ(mode.points.size(), static_cast<std::size_t>(n));
         for (std::size_t i = 0; i < c.results.size(); ++i) {
             EXPECT_EQ(mode.points[i].win, c.results[i] == 'W');
+            EXPECT_EQ(mode.points[i].decided, c.results[i] != '-');
+            EXPECT_EQ(report.matches[i].decided, c.results[i] != '-');
         }
     }
 }

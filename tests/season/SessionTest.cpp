@@ -28,6 +28,18 @@ SessionMatch played(MatchTime time, std::string mode, bool win, double mmr) {
     return match;
 }
 
+// A match without a winner: every row of its file says Win 0.
+SessionMatch withoutResult(MatchTime time, std::string mode, double mmr) {
+    auto match = played(time, std::move(mode), false, mmr);
+    match.decided = false;
+    return match;
+}
+
+ModeSession withNoResult(ModeSession mode, int noResult) {
+    mode.noResult = noResult;
+    return mode;
+}
+
 struct Case {
     const char* name;
     std::vector<SessionMatch> arrivals; // in the order their files arrive
@@ -74,6 +86,14 @@ const Case kCases[] = {
     {"no rating at all",
      {played(kStart + 100, "Casual", true, kNoRating)},
      {{"Casual", 1, 1, 0, 1, std::nullopt, std::nullopt, std::nullopt, "W", std::nullopt}}},
+    {"a match without a winner is neither won nor lost and leaves the streak as it was",
+     {played(kStart + 100, "Duel", true, 700), played(kStart + 200, "Duel", true, 710),
+      withoutResult(kStart + 300, "Duel", 710)},
+     {withNoResult({"Duel", 3, 2, 0, 2, 700, 710, 10, "WW-", 0}, 1)}},
+    {"a loss after a match without a winner ends the streak of wins before it",
+     {played(kStart + 100, "Duel", true, 700), withoutResult(kStart + 200, "Duel", 700),
+      withoutResult(kStart + 300, "Duel", 700), played(kStart + 400, "Duel", false, 690)},
+     {withNoResult({"Duel", 4, 1, 1, -1, 700, 690, -10, "W--L", -10}, 2)}},
     {"a mode with only earlier matches is not shown",
      {played(kStart - 100, "Rumble", true, 300), played(kStart + 100, "Duel", false, 640)},
      {{"Duel", 1, 0, 1, -1, 640, 640, 0, "L", std::nullopt}}},
@@ -87,7 +107,7 @@ TEST(Session, Table) {
             EXPECT_EQ(session.add(match), match.time >= kStart);
         }
         const auto summary = session.summary();
-        int matches = 0, wins = 0, losses = 0;
+        int matches = 0, wins = 0, losses = 0, noResult = 0;
         ASSERT_EQ(summary.modes.size(), test.modes.size());
         for (std::size_t i = 0; i < test.modes.size(); ++i) {
             const auto& got = summary.modes[i];
@@ -97,6 +117,7 @@ TEST(Session, Table) {
             EXPECT_EQ(got.matches, want.matches);
             EXPECT_EQ(got.wins, want.wins);
             EXPECT_EQ(got.losses, want.losses);
+            EXPECT_EQ(got.noResult, want.noResult);
             EXPECT_EQ(got.currentStreak, want.currentStreak);
             EXPECT_EQ(got.mmrStart, want.mmrStart);
             EXPECT_EQ(got.mmrNow, want.mmrNow);
@@ -106,10 +127,12 @@ TEST(Session, Table) {
             matches += want.matches;
             wins += want.wins;
             losses += want.losses;
+            noResult += want.noResult;
         }
         EXPECT_EQ(summary.matches, matches);
         EXPECT_EQ(summary.wins, wins);
         EXPECT_EQ(summary.losses, losses);
+        EXPECT_EQ(summary.noResult, noResult);
     }
 }
 

@@ -26,7 +26,7 @@ HttpReply httpRequest(std::uint16_t port, const HttpRequest& request,
     beast::tcp_stream stream(io);
     beast::error_code error;
     stream.expires_after(timeout);
-    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), error);
+    stream.connect(tcp::endpoint(asio::ip::make_address(request.address), port), error);
     if (error) {
         reply.error = "connect: " + error.message();
         return reply;
@@ -42,7 +42,7 @@ HttpReply httpRequest(std::uint16_t port, const HttpRequest& request,
         message.set(http::field::host, hostOf(port));
     }
     for (const auto& [name, value] : request.fields) {
-        message.set(name, value);
+        message.insert(name, value);
     }
     message.body() = request.body;
     if (!request.body.empty()) {
@@ -85,10 +85,13 @@ struct EventClient::State {
     beast::flat_buffer buffer;
     http::response_parser<http::empty_body> parser;
     std::string pending; // read, not yet an event
+    std::string lastId;
+    std::vector<std::string> named;
     bool ended = false;
 };
 
-EventClient::EventClient(std::uint16_t port, const std::string& target)
+EventClient::EventClient(std::uint16_t port, const std::string& target,
+                         const std::optional<std::string>& lastId)
     : state_(std::make_unique<State>()) {
     beast::error_code error;
     state_->stream.expires_after(std::chrono::seconds(30));
@@ -100,6 +103,9 @@ EventClient::EventClient(std::uint16_t port, const std::string& target)
     http::request<http::empty_body> request(http::verb::get, target, 11);
     request.set(http::field::host, hostOf(port));
     request.set(http::field::accept, "text/event-stream");
+    if (lastId) {
+        request.set("Last-Event-ID", *lastId);
+    }
     http::write(state_->stream, request, error);
     http::async_read_header(state_->stream, state_->buffer, state_->parser,
                             [&](beast::error_code failure, std::size_t) { error = failure; });
@@ -124,6 +130,14 @@ std::string EventClient::contentType() const {
     return std::string(state_->parser.get()[http::field::content_type]);
 }
 
+std::string EventClient::lastId() const {
+    return state_->lastId;
+}
+
+const std::vector<std::string>& EventClient::named() const {
+    return state_->named;
+}
+
 std::optional<std::string> EventClient::next(std::chrono::seconds timeout) {
     state_->stream.expires_after(timeout);
     for (;;) {
@@ -133,6 +147,7 @@ std::optional<std::string> EventClient::next(std::chrono::seconds timeout) {
             const auto event = state_->pending.substr(0, end + 1);
             state_->pending.erase(0, end + 2);
             std::string data;
+            std::string name;
             bool any = false;
             for (std::size_t at = 0; at < event.size();) {
                 const auto lineEnd = event.find('\n', at);
@@ -140,10 +155,16 @@ std::optional<std::string> EventClient::next(std::chrono::seconds timeout) {
                 if (line.rfind("data: ", 0) == 0) {
                     data += (any ? "\n" : "") + line.substr(6);
                     any = true;
+                } else if (line.rfind("id: ", 0) == 0) {
+                    state_->lastId = line.substr(4);
+                } else if (line.rfind("event: ", 0) == 0) {
+                    name = line.substr(7);
                 }
                 at = lineEnd + 1;
             }
-            if (any) {
+            if (any && !name.empty()) {
+                state_->named.push_back(name + ": " + data);
+            } else if (any) {
                 return data;
             }
         }

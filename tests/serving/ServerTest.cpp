@@ -1,5 +1,6 @@
 #include "serving/Server.h"
 #include "HttpClient.h"
+#include "system/Network.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -104,6 +106,11 @@ TEST_F(ServerTest, RefusesWhatIsNotForIt) {
         r.defaultHost = false;
         return r;
     };
+    const auto twoHosts = [&](const std::string& first, const std::string& second) {
+        HttpRequest r = withHost(first);
+        r.fields.emplace_back("Host", second);
+        return r;
+    };
     HttpRequest noHost = withHost(std::nullopt);
     noHost.version = 10;
     HttpRequest bigHead;
@@ -120,6 +127,9 @@ TEST_F(ServerTest, RefusesWhatIsNotForIt) {
         {"another port", withHost("127.0.0.1:1"), 421},
         {"this machine's name on the network", withHost("scorvane-pc:" + port), 421},
         {"no Host at all", noHost, 421},
+        {"this machine's Host, then another", twoHosts("127.0.0.1:" + port, "evil.test"), 400},
+        {"another Host, then this machine's", twoHosts("evil.test", "127.0.0.1:" + port), 400},
+        {"this machine's Host twice", twoHosts("127.0.0.1:" + port, "127.0.0.1:" + port), 400},
         {"POST", request("POST", "/"), 405},
         {"PUT", request("PUT", "/season.json"), 405},
         {"DELETE on the stream", request("DELETE", "/events"), 405},
@@ -179,8 +189,92 @@ TEST_F(ServerTest, StreamsEachPublishedEvent) {
     expectAnswering();
 }
 
+// Published faster than any client could read them, all at once.
+TEST_F(ServerTest, AClientThatReadsGetsEveryEventOfABurst) {
+    for (const int burst : {70, 100, 5000}) {
+        SCOPED_TRACE(burst);
+        EventClient client(port_);
+        ASSERT_EQ(client.status(), 200u);
+        for (int i = 0; i < burst; ++i) {
+            server_->publish(R"({"match":)" + std::to_string(i) + "}");
+        }
+        for (int i = 0; i < burst; ++i) {
+            const auto event = client.next();
+            ASSERT_EQ(event, R"({"match":)" + std::to_string(i) + "}") << "event " << i;
+        }
+        EXPECT_TRUE(client.named().empty());
+    }
+    expectAnswering();
+}
+
+TEST_F(ServerTest, AClientThatComesBackWithLastEventIdGetsWhatItMissed) {
+    std::string lastId;
+    {
+        EventClient first(port_);
+        ASSERT_EQ(first.status(), 200u);
+        for (int i = 0; i < 100; ++i) {
+            server_->publish("match " + std::to_string(i));
+        }
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_EQ(first.next(), "match " + std::to_string(i));
+        }
+        lastId = first.lastId();
+        ASSERT_FALSE(lastId.empty());
+    }
+    EventClient again(port_, "/events", lastId);
+    ASSERT_EQ(again.status(), 200u);
+    for (int i = 40; i < 100; ++i) {
+        ASSERT_EQ(again.next(), "match " + std::to_string(i));
+    }
+    server_->publish("match 100");
+    EXPECT_EQ(again.next(), "match 100");
+    EXPECT_TRUE(again.named().empty());
+
+    // Without Last-Event-ID, only what comes next.
+    EventClient fresh(port_);
+    ASSERT_EQ(fresh.status(), 200u);
+    server_->publish("match 101");
+    EXPECT_EQ(fresh.next(), "match 101");
+    EXPECT_EQ(again.next(), "match 101");
+    EXPECT_EQ(fresh.lastId(), again.lastId());
+}
+
+// Past the kept events a client is told how many it lacks, then gets the rest.
+TEST_F(ServerTest, AClientBehindTheKeptEventsIsToldWhatItMissed) {
+    start(Limits{.keptEvents = 10});
+    std::string fifth;
+    {
+        EventClient first(port_);
+        ASSERT_EQ(first.status(), 200u);
+        for (int i = 0; i < 5; ++i) {
+            server_->publish("match " + std::to_string(i));
+            ASSERT_EQ(first.next(), "match " + std::to_string(i));
+        }
+        fifth = first.lastId();
+    }
+    for (int i = 5; i < 30; ++i) {
+        server_->publish("match " + std::to_string(i));
+    }
+    struct Case {
+        const char* what;
+        std::string lastId;
+        const char* missed;
+    };
+    // An id this run never gave is an earlier run's: every event of this run is missing.
+    const Case cases[] = {{"an id no longer kept", fifth, "missed: 15"},
+                          {"an earlier run's id", "12", "missed: 20"},
+                          {"no number", "x", "missed: 20"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventClient again(port_, "/events", c.lastId);
+        ASSERT_EQ(again.status(), 200u);
+        EXPECT_EQ(again.next(), "match 20");
+        EXPECT_EQ(again.named(), std::vector<std::string>{c.missed});
+    }
+}
+
 TEST_F(ServerTest, DropsAStreamClientThatDoesNotRead) {
-    start(Limits{.queuedEvents = 4});
+    start(Limits{.keptEvents = 4});
     asio::io_context io;
     boost::beast::tcp_stream stuck(io);
     stuck.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
@@ -223,6 +317,105 @@ TEST(ServerListen, AnAddressInUseIsSaidNotThrown) {
     EXPECT_EQ(httpGet(first.port(), "/").status, 200u);
 }
 
+// Listening on the network, the pages answer to this machine's own addresses, which the test
+// gives as a second loopback address standing in for this PC's address on the network.
+TEST(ServerOnTheNetwork, AnswersThisMachinesAddressesAndNoOtherName) {
+    const auto standIn = [] { return std::vector<std::string>{"127.0.0.2"}; };
+    Server server(pages(), {}, standIn);
+    ASSERT_FALSE(server.listen({"0.0.0.0", 0}));
+    EXPECT_EQ(server.networkAddresses(), std::vector<std::string>{"127.0.0.2"});
+    const auto port = std::to_string(server.port());
+    struct Case {
+        const char* what;
+        const char* to;
+        std::string host;
+        std::vector<std::string> moreHosts;
+        unsigned status;
+    };
+    const Case cases[] = {
+        {"this PC's address", "127.0.0.1", "127.0.0.2:" + port, {}, 200},
+        {"this PC's address, reached by it", "127.0.0.2", "127.0.0.2:" + port, {}, 200},
+        {"a loopback name", "127.0.0.2", "localhost:" + port, {}, 200},
+        {"an address not this PC's", "127.0.0.2", "127.0.0.3:" + port, {}, 421},
+        {"this PC's address on another port", "127.0.0.2", "127.0.0.2:1", {}, 421},
+        {"this PC's address without the port", "127.0.0.2", "127.0.0.2", {}, 421},
+        {"a name for it", "127.0.0.2", "scorvane-pc:" + port, {}, 421},
+        {"this PC's address, then another Host",
+         "127.0.0.2",
+         "127.0.0.2:" + port,
+         {"evil.test"},
+         400},
+        {"another Host, then this PC's address",
+         "127.0.0.2",
+         "evil.test",
+         {"127.0.0.2:" + port},
+         400},
+    };
+    for (const auto& c : cases) {
+        HttpRequest request;
+        request.address = c.to;
+        request.host = c.host;
+        for (const auto& more : c.moreHosts) {
+            request.fields.emplace_back("Host", more);
+        }
+        const auto reply = httpRequest(server.port(), request);
+        EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.error;
+    }
+
+    // Listening on this machine alone, its address on the network is some other server's.
+    Server local(pages(), {}, standIn);
+    ASSERT_FALSE(local.listen({"127.0.0.1", 0}));
+    EXPECT_TRUE(local.networkAddresses().empty());
+    HttpRequest request;
+    request.host = "127.0.0.2:" + std::to_string(local.port());
+    EXPECT_EQ(httpRequest(local.port(), request).status, 421u);
+}
+
+// A client on another machine naming the server by a loopback name is no browser led here by
+// the name: it gets 421, and 200 for the address it reached. A real address of this machine
+// left out of the stand-in list plays the other machine.
+TEST(ServerOnTheNetwork, ALoopbackNameFromAnotherMachineIsRefused) {
+    const auto own = system::ownAddresses();
+    ASSERT_TRUE(own) << own.error();
+    const auto other = std::find_if(own->begin(), own->end(), [](const std::string& address) {
+        return address.find(':') == std::string::npos;
+    });
+    if (other == own->end()) {
+        GTEST_SKIP() << "this machine has no IPv4 address besides loopback";
+    }
+    const auto standIn = [] { return std::vector<std::string>{"127.0.0.2"}; };
+    Server server(pages(), {}, standIn);
+    ASSERT_FALSE(server.listen({"0.0.0.0", 0}));
+    const auto port = std::to_string(server.port());
+    const std::pair<std::string, unsigned> cases[] = {
+        {"127.0.0.1:" + port, 421},
+        {"localhost:" + port, 421},
+        {"[::1]:" + port, 421},
+        {"127.0.0.2:" + port, 200},
+    };
+    for (const auto& [host, status] : cases) {
+        HttpRequest request;
+        request.address = *other;
+        request.host = host;
+        const auto reply = httpRequest(server.port(), request);
+        EXPECT_EQ(reply.status, status) << host << ": " << reply.error;
+    }
+}
+
+// Every IPv6 address takes IPv4 too: the network addresses are both families'.
+TEST(ServerOnTheNetwork, EveryIPv6AddressAnswersBothFamilies) {
+    Server server(pages(), {}, [] { return std::vector<std::string>{"127.0.0.2", "2001:db8::5"}; });
+    if (const auto failure = server.listen({"::", 0})) {
+        GTEST_SKIP() << "no IPv6 on this machine: " << failure->reason;
+    }
+    EXPECT_EQ(server.networkAddresses(), (std::vector<std::string>{"127.0.0.2", "2001:db8::5"}));
+    for (const auto& host : {"127.0.0.2", "[2001:db8::5]"}) {
+        HttpRequest request;
+        request.host = host + (":" + std::to_string(server.port()));
+        EXPECT_EQ(httpRequest(server.port(), request).status, 200u) << host;
+    }
+}
+
 // A browser leaves out port 80 from Host; on any other port a bare name is somewhere else.
 TEST(HostCheck, ANameWithoutAPortIsPort80Only) {
     const Routes routes = {{"/", [] { return Page{"text/plain", "x"}; }}};
@@ -263,6 +456,9 @@ TEST(Endpoints, ReadAsAddressAndPort) {
         {"127.0.0.1:", std::nullopt},
         {"::1:80", std::nullopt},
         {"example.com:80", std::nullopt},
+        {":49180", std::nullopt},
+        {"", std::nullopt},
+        {"[]:80", std::nullopt},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -272,7 +468,9 @@ TEST(Endpoints, ReadAsAddressAndPort) {
             EXPECT_EQ(endpoint->address, c.endpoint->address) << c.text;
             EXPECT_EQ(endpoint->port, c.endpoint->port) << c.text;
         } else {
+            // A whole sentence, whatever part is missing.
             EXPECT_FALSE(error.empty()) << c.text;
+            EXPECT_NE(error.back(), ' ') << c.text << ": " << error;
         }
     }
 }

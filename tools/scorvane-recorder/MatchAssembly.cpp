@@ -1,5 +1,6 @@
 #include "MatchAssembly.h"
 
+#include "matchfile/LocalTime.h"
 #include "matchfile/MatchRules.h"
 
 #include <algorithm>
@@ -101,9 +102,18 @@ std::int32_t scoreOf(const std::vector<TeamEntry>& teams, std::int32_t team) {
     return 0;
 }
 
-constexpr std::string_view kMatchLeft = "match left before its end: not recorded";
-
 } // namespace
+
+std::string matchLabel(std::time_t time, const std::string& mode, const std::string& guid) {
+    // YYYYMMDDThhmmss, as the files stamp it.
+    const std::string stamp = localStamps(time).time;
+    const std::string when = stamp.size() == 15
+                                 ? stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" +
+                                       stamp.substr(6, 2) + " " + stamp.substr(9, 2) + ":" +
+                                       stamp.substr(11, 2) + ":" + stamp.substr(13, 2)
+                                 : stamp;
+    return when + ", " + mode + ", " + (guid.empty() ? "no MatchGuid" : "MatchGuid " + guid);
+}
 
 std::optional<std::string> playlistName(std::int32_t playlistId) {
     switch (playlistId) {
@@ -334,7 +344,7 @@ Assembled MatchAssembly::finish() {
         if (match_.ended) {
             close(out, Phase::finished);
         } else {
-            out.notes.emplace_back("match in progress when stopped: not recorded");
+            out.notes.push_back(noted("match in progress when stopped: not recorded"));
             match_ = Match{};
             phase_ = Phase::idle;
         }
@@ -351,9 +361,9 @@ void MatchAssembly::begin(std::string guid) {
 
 void MatchAssembly::close(Assembled& out, Phase next) {
     if (!match_.ended) {
-        out.notes.emplace_back(kMatchLeft);
+        out.notes.push_back(noted("match left before its end: not recorded"));
     } else if (!match_.hasFigures) {
-        out.notes.emplace_back("match ended before any of its figures arrived: not recorded");
+        out.notes.push_back(noted("match ended before any of its figures arrived: not recorded"));
     } else {
         if (match_.oddFigures > 0) {
             std::string note = "figures that are not whole numbers from 0 to " +
@@ -362,12 +372,12 @@ void MatchAssembly::close(Assembled& out, Phase next) {
             if (match_.oddFigures > 1) {
                 note += ", and " + std::to_string(match_.oddFigures - 1) + " more";
             }
-            out.notes.push_back(std::move(note));
+            out.notes.push_back(noted(note));
         }
         if (!playerId_.empty() && !playerTeam()) {
-            out.notes.push_back("--player " + player_ +
-                                " is none of this match's players: its side is taken from " +
-                                (match_.targetTeam ? "the camera" : "team 0"));
+            out.notes.push_back(noted("--player " + player_ +
+                                      " is none of this match's players: its side is taken from " +
+                                      (match_.targetTeam ? "the camera" : "team 0")));
         }
         out.settled.push_back(settle());
     }
@@ -383,6 +393,9 @@ void MatchAssembly::update(const StreamEvent& event, const Moment& now, Assemble
     if (match_.guid.empty()) {
         match_.guid = event.matchGuid;
     }
+    if (match_.firstSeen == 0) {
+        match_.firstSeen = now.wall;
+    }
     const std::vector<std::string> keys = keysOf(event.players);
     std::size_t teamSizes[2] = {0, 0};
     for (std::size_t i = 0; i < event.players.size(); ++i) {
@@ -396,8 +409,8 @@ void MatchAssembly::update(const StreamEvent& event, const Moment& now, Assemble
         } else if (match_.players.size() < kMostPlayers) {
             match_.players.push_back({entry, bot, keys[i]});
         } else if (!saidTooManyPlayers_) {
-            out.notes.push_back("more than " + std::to_string(kMostPlayers) +
-                                " players in one match: the rest are left out");
+            out.notes.push_back(noted("more than " + std::to_string(kMostPlayers) +
+                                      " players in one match: the rest are left out"));
             saidTooManyPlayers_ = true;
         }
         if (entry.team == 0 || entry.team == 1) {
@@ -472,6 +485,24 @@ std::optional<std::int32_t> MatchAssembly::playerTeam() const {
     return player ? std::optional(player->team) : std::nullopt;
 }
 
+std::string MatchAssembly::modeOf() const {
+    if (match_.playlistId) {
+        return playlistName(*match_.playlistId)
+            .value_or("Playlist " + std::to_string(*match_.playlistId));
+    }
+    if (match_.largestTeam == 0) {
+        return "mode unknown";
+    }
+    const std::string size = std::to_string(match_.largestTeam);
+    return size + "v" + size;
+}
+
+// The match's end names it once it has one: a match in its file is known by the end's time.
+std::string MatchAssembly::noted(const std::string& note) const {
+    const auto time = match_.ended ? match_.endedAt.wall : match_.firstSeen;
+    return note + " (" + matchLabel(time, modeOf(), match_.guid) + ")";
+}
+
 EndedMatch MatchAssembly::settle() const {
     std::vector<const Player*> order;
     order.reserve(match_.players.size());
@@ -534,13 +565,7 @@ EndedMatch MatchAssembly::settle() const {
         ended.rows[*mvp].mvp = 1;
     }
 
-    if (match_.playlistId) {
-        ended.gameMode = playlistName(*match_.playlistId)
-                             .value_or("Playlist " + std::to_string(*match_.playlistId));
-    } else {
-        const std::string size = std::to_string(match_.largestTeam);
-        ended.gameMode = size + "v" + size;
-    }
+    ended.gameMode = modeOf();
 
     const std::int32_t own = playerTeam().value_or(match_.targetTeam.value_or(0));
     ended.ownScore = scoreOf(match_.teamScores, own);

@@ -51,6 +51,10 @@ struct Assembled {
 // The game mode's name for a playlist id, as the files name it; nothing for an unknown id.
 std::optional<std::string> playlistName(std::int32_t playlistId);
 
+// How a note names a match, so that a player can tell which one it means: its local time
+// ("2027-01-15 20:31:05"), its mode and its MatchGuid.
+std::string matchLabel(std::time_t time, const std::string& mode, const std::string& guid);
+
 // Builds matches from the stream's events: where one begins and ends, its newest figures,
 // when they have settled. Pure: the time of each event is handed in.
 class MatchAssembly {
@@ -93,6 +97,7 @@ private:
         // Ended by a state naming its winner: a MatchEnded after it still names the winner.
         bool endedByState = false;
         std::optional<std::int32_t> winner;
+        std::time_t firstSeen = 0; // the wall clock at its first state
         Moment endedAt;
         std::size_t oddFigures = 0; // figures that read as missing
         std::string firstOddFigure;
@@ -123,6 +128,10 @@ private:
     // Whether a MatchEnded under this MatchGuid is the end of a match other than the current.
     bool endsAnother(const std::string& guid) const;
     EndedMatch settle() const;
+    // The match's mode: its playlist's name, else its size ("2v2") once it has players.
+    std::string modeOf() const;
+    // A note on the match, named by its label.
+    std::string noted(const std::string& note) const;
     // The player --player names; nothing when none is in the match.
     const PlayerEntry* namedPlayer() const;
     std::optional<std::int32_t> playerTeam() const;

@@ -126,8 +126,9 @@ SaveFolder::State SaveFolder::openLocked(std::string& problem) {
 
 std::optional<std::string> SaveFolder::write(const EndedMatch& match) {
     const std::lock_guard guard(mutex_);
-    const std::string result = match.gameMode + " " + std::to_string(match.ownScore) + "-" +
-                               std::to_string(match.otherScore);
+    const std::string result = std::to_string(match.ownScore) + "-" +
+                               std::to_string(match.otherScore) + " (" +
+                               matchLabel(match.endedAt, match.gameMode, match.matchGuid) + ")";
     // A folder that could not be used at start may be usable now; one another recorder holds
     // is written by that one.
     std::string problem;
@@ -137,8 +138,8 @@ std::optional<std::string> SaveFolder::write(const EndedMatch& match) {
     }
     const auto identity = identityOf(match);
     if (identity && recorded_.contains(*identity)) {
-        err_ << "match " << match.matchGuid << " (" << result
-             << ") is written already, with the same figures: not written again" << std::endl;
+        err_ << "match " << result
+             << " is written already, with the same figures: not written again" << std::endl;
         return std::nullopt;
     }
 

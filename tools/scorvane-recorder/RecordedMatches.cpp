@@ -50,15 +50,21 @@ std::optional<MatchIdentity> identityOf(const EndedMatch& match) {
     if (match.matchGuid.empty()) {
         return std::nullopt;
     }
-    std::string rows = match.gameMode + '\n' + std::to_string(match.ownScore) + '-' +
-                       std::to_string(match.otherScore) + '\n';
+    std::string rows;
     for (const PlayerRecord& row : match.rows) {
         appendRow(rows, "", match.gameMode, row);
     }
     // A guid the stream sent with spaces, line ends or at great length is kept as its digest.
     MatchIdentity identity;
     identity.guid = isToken(match.matchGuid) ? match.matchGuid : "~" + digestOf(match.matchGuid);
-    identity.digest = digestOf(rows);
+    identity.digest = digestOf(match.gameMode + "\n" + rows);
+    // An earlier record put the score of the side taken as its own first.
+    const auto earlier = [&](std::int32_t own, std::int32_t other) {
+        return digestOf(match.gameMode + '\n' + std::to_string(own) + '-' + std::to_string(other) +
+                        '\n' + rows);
+    };
+    identity.earlierDigests = {earlier(match.ownScore, match.otherScore),
+                               earlier(match.otherScore, match.ownScore)};
     return identity;
 }
 
@@ -107,7 +113,7 @@ void RecordedMatches::read(std::string_view bytes, const std::string& source,
             firstBad = bad++ == 0 ? lineNumber : firstBad;
             continue;
         }
-        matches_.push_back({std::string(guid), std::string(digest)});
+        matches_.push_back({std::string(guid), std::string(digest), {}});
         if (matches_.size() > kMostKept) {
             matches_.pop_front();
         }
@@ -120,7 +126,12 @@ void RecordedMatches::read(std::string_view bytes, const std::string& source,
 }
 
 bool RecordedMatches::contains(const MatchIdentity& match) const {
-    return std::find(matches_.begin(), matches_.end(), match) != matches_.end();
+    return std::any_of(matches_.begin(), matches_.end(), [&](const MatchIdentity& kept) {
+        return kept.guid == match.guid &&
+               (kept.digest == match.digest ||
+                std::find(match.earlierDigests.begin(), match.earlierDigests.end(), kept.digest) !=
+                    match.earlierDigests.end());
+    });
 }
 
 std::string RecordedMatches::text() const {

@@ -12,13 +12,20 @@
 
 namespace scorvane::recorder {
 
-// What tells one match written from another: its MatchGuid, and a digest of its rows but for
-// the time stamp. A private lobby keeps its MatchGuid for a rematch, whose figures differ.
+// What tells one match written from another: its MatchGuid, and a digest of its mode and rows
+// but for the time stamp. A private lobby keeps its MatchGuid for a rematch, whose figures
+// differ. The rows are the same whichever side the recorder took as its own, so the same match
+// recorded from the other side is the same match.
 struct MatchIdentity {
     std::string guid; // as a token of the record: printable, without spaces
     std::string digest;
+    // The digests a record written before the digest left out the side's score holds for this
+    // match: one for each side taken as its own.
+    std::vector<std::string> earlierDigests;
 
-    bool operator==(const MatchIdentity&) const = default;
+    bool operator==(const MatchIdentity& other) const {
+        return guid == other.guid && digest == other.digest;
+    }
 };
 
 // Nothing for a match the stream gave no MatchGuid: such a match cannot be told again.
@@ -38,6 +45,7 @@ public:
     // The record's text read as load() reads a file.
     void read(std::string_view bytes, const std::string& source, std::vector<std::string>& notes);
 
+    // The match is in the record, under its digest or one of its earlier digests.
     bool contains(const MatchIdentity& match) const;
     // Adds the match and writes the file anew in one step. Nothing, else why the file could
     // not be written (the match is kept for this run all the same).

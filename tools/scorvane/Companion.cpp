@@ -9,6 +9,7 @@
 #include "scorvane-report/watch/Watch.h"
 
 #include <filesystem>
+#include <ostream>
 #include <system_error>
 #include <utility>
 
@@ -26,6 +27,30 @@ std::string addressOf(const serving::Endpoint& listen, std::uint16_t port) {
                       : listen.address.find(':') != std::string::npos ? "[" + listen.address + "]"
                                                                       : listen.address;
     return "http://" + host + ":" + std::to_string(port);
+}
+
+// Said plainly, since a streamer sets --listen for OBS on a second PC and may not think of
+// everyone else on the network.
+void tellTheNetwork(const serving::Endpoint& listen, const serving::Server& server,
+                    std::ostream& err) {
+    if (listen.address.rfind("127.", 0) == 0 || listen.address == "::1") {
+        return;
+    }
+    const auto& addresses = server.networkAddresses();
+    const auto port = std::to_string(server.port());
+    err << "scorvane: the pages are open to the network: anyone who can reach this PC on port "
+        << port << " can read the season; --listen 127.0.0.1:" << port << " keeps them to this PC"
+        << std::endl;
+    if (addresses.empty()) {
+        const auto& problem = server.addressProblem();
+        err << "scorvane: no address of this PC on the network was found"
+            << (problem.empty() ? "" : ": " + report::terminalText(problem))
+            << "; start scorvane again once this PC is on one" << std::endl;
+    }
+    for (const auto& address : addresses) {
+        err << "scorvane: from a second PC, the overlay at http://" << serving::hostName(address)
+            << ":" << port << "/overlay" << std::endl;
+    }
 }
 
 } // namespace
@@ -128,6 +153,7 @@ void Companion::run() {
         const auto address = addressOf(options_.listen, server.port());
         err << "scorvane: the season at " << address << "/ ; in OBS, a Browser source of "
             << address << "/overlay , 1000 by 400" << std::endl;
+        tellTheNetwork(options_.listen, server, err);
         if (options_.openBrowser) {
             std::string why;
             if (platform::openAddressInBrowser(address + "/", why) !=

@@ -46,7 +46,7 @@ constexpr std::string_view kFollow = R"(<script>
 )";
 
 constexpr std::string_view kNoSession =
-    R"({"session":{"matches":0,"wins":0,"losses":0,"modes":[]}})";
+    R"({"session":{"matches":0,"wins":0,"losses":0,"no_result":0,"modes":[]}})";
 
 std::string waitingPage(const std::filesystem::path& folder) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"

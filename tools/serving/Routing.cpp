@@ -26,6 +26,11 @@ bool isAddressText(std::string_view text, bool v6) {
     });
 }
 
+// What a refusal quotes, nothing said as such rather than left blank.
+std::string quoted(std::string_view text) {
+    return text.empty() ? std::string("nothing") : "\"" + std::string(text) + "\"";
+}
+
 } // namespace
 
 std::vector<std::string> hostValues(const std::string& name, std::uint16_t port) {
@@ -36,24 +41,34 @@ std::vector<std::string> hostValues(const std::string& name, std::uint16_t port)
     return values;
 }
 
-std::vector<std::string> localHosts(std::uint16_t port) {
-    std::vector<std::string> hosts;
+HostValues localHosts(std::uint16_t port) {
+    HostValues hosts;
     for (const char* name : {"127.0.0.1", "localhost", "[::1]"}) {
         const auto values = hostValues(name, port);
-        hosts.insert(hosts.end(), values.begin(), values.end());
+        hosts.local.insert(hosts.local.end(), values.begin(), values.end());
     }
     return hosts;
+}
+
+std::string hostName(const std::string& address) {
+    return address.find(':') != std::string::npos ? "[" + address + "]" : address;
 }
 
 std::string_view targetPath(std::string_view target) {
     return target.substr(0, std::min(target.find('?'), target.find('#')));
 }
 
-Verdict route(const RequestHead& request, const std::vector<std::string>& hosts,
-              const Routes& routes) {
-    if (!request.host || std::none_of(hosts.begin(), hosts.end(), [&](const std::string& host) {
-            return sameText(host, *request.host);
-        })) {
+Verdict route(const RequestHead& request, const HostValues& hosts, const Routes& routes) {
+    if (request.repeatedHost) {
+        return Verdict::badRequest;
+    }
+    const auto named = [&](const std::vector<std::string>& values) {
+        return request.host && std::any_of(values.begin(), values.end(), [&](const auto& host) {
+                   return sameText(host, *request.host);
+               });
+    };
+    // A loopback name from another machine is no browser's: nothing there leads to us by it.
+    if (!named(hosts.network) && !(request.fromThisMachine && named(hosts.local))) {
         return Verdict::wrongHost;
     }
     if (request.method != "GET" && request.method != "HEAD") {
@@ -69,7 +84,13 @@ Verdict route(const RequestHead& request, const std::vector<std::string>& hosts,
 std::optional<Endpoint> parseEndpoint(std::string_view text, std::string& error) {
     const auto colon = text.rfind(':');
     if (colon == std::string_view::npos) {
-        error = "takes ADDR:PORT, such as 127.0.0.1:49180, not " + std::string(text);
+        error = "takes ADDR:PORT, such as 127.0.0.1:49180, not " + quoted(text);
+        return std::nullopt;
+    }
+    if (colon == 0) {
+        error = "needs an address before the port: 127.0.0.1" + std::string(text) +
+                " for this machine alone, or 0.0.0.0" + std::string(text) +
+                " for other machines on the network too";
         return std::nullopt;
     }
     auto address = text.substr(0, colon);
@@ -85,15 +106,15 @@ std::optional<Endpoint> parseEndpoint(std::string_view text, std::string& error)
     // One spelling per port: a leading zero would let two texts name the same address.
     if (portText.empty() || failure != std::errc() || end != portText.data() + portText.size() ||
         port > 65535 || (portText.size() > 1 && portText.front() == '0')) {
-        error = "the port is a number from 0 to 65535, not " + std::string(portText);
+        error = "the port is a number from 0 to 65535, not " + quoted(portText);
         return std::nullopt;
     }
     if (sameText(address, "localhost")) {
         return Endpoint{"127.0.0.1", static_cast<std::uint16_t>(port)};
     }
     if (!isAddressText(address, v6) || (!v6 && address.find(':') != std::string_view::npos)) {
-        error = "the address is an IP address (127.0.0.1, or [::1] for IPv6), not " +
-                std::string(address);
+        error =
+            "the address is an IP address (127.0.0.1, or [::1] for IPv6), not " + quoted(address);
         return std::nullopt;
     }
     return Endpoint{std::string(address), static_cast<std::uint16_t>(port)};

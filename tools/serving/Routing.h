@@ -38,9 +38,15 @@ struct RequestHead {
     std::string_view method;
     std::string_view target;
     std::optional<std::string_view> host;
+    // More than one Host field: which one counts is a guess, and guessing differently from a
+    // proxy in front is how a request gets past a check.
+    bool repeatedHost = false;
+    // The client is on this machine: its address is a loopback one or one of this machine's.
+    bool fromThisMachine = true;
 };
 
 enum class Verdict {
+    badRequest,  // 400, two Host fields
     page,        // 200 with the route's page
     events,      // 200, the event stream
     wrongHost,   // 421
@@ -48,15 +54,25 @@ enum class Verdict {
     notFound,    // 404
 };
 
-// The Host values a browser on this machine sends for the port: another one is a page
-// elsewhere reaching in through a name that leads here (DNS rebinding).
-std::vector<std::string> localHosts(std::uint16_t port);
+// The Host values a request may name the server by; another one is a page elsewhere reaching
+// in through a name that leads here (DNS rebinding).
+struct HostValues {
+    // The loopback names, which only a client on this machine means.
+    std::vector<std::string> local;
+    // This machine's own addresses, which another machine on the network names it by.
+    std::vector<std::string> network;
+};
+
+// The Host values a browser on this machine sends for the port.
+HostValues localHosts(std::uint16_t port);
 // The Host values that name NAME (an address or a host name) on the port.
 std::vector<std::string> hostValues(const std::string& name, std::uint16_t port);
+// An address as a Host names it: an IPv6 address in brackets.
+std::string hostName(const std::string& address);
 
-// Decides a request in this order: Host, method, path. The query is not part of the path.
-Verdict route(const RequestHead& request, const std::vector<std::string>& hosts,
-              const Routes& routes);
+// Decides a request in this order: one Host, that Host, method, path. The query is not part
+// of the path.
+Verdict route(const RequestHead& request, const HostValues& hosts, const Routes& routes);
 
 // The path of a target: up to '?' or '#'.
 std::string_view targetPath(std::string_view target);

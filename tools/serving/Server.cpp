@@ -1,5 +1,7 @@
 #include "Server.h"
 
+#include "system/Network.h"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <deque>
 #include <list>
 #include <thread>
@@ -35,12 +38,16 @@ constexpr std::size_t kMostDrained = 256 * 1024;
 // A browser that loses the stream tries again this soon.
 constexpr const char* kStreamStart = "retry: 1000\n\n";
 
+// Events go out to a client in writes of about this many bytes, so that a client that reads
+// at once catches up with a burst in a few writes rather than one per event.
+constexpr std::size_t kBatchBytes = 256 * 1024;
+
 std::string_view view(beast::string_view text) {
     return {text.data(), text.size()};
 }
 
-std::string eventText(const std::string& text) {
-    std::string out;
+std::string eventText(std::uint64_t id, const std::string& text) {
+    std::string out = "id: " + std::to_string(id) + "\n";
     for (std::size_t at = 0;;) {
         const auto end = text.find('\n', at);
         auto line = std::string_view(text).substr(at, end - at);
@@ -61,10 +68,24 @@ std::string eventText(const std::string& text) {
 
 class Session;
 
+// The first id of a run: the clock's microseconds, so that a later run's ids are larger than
+// an earlier run's as long as the clock does not go back.
+std::uint64_t firstEventId() {
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(now.count(), 1));
+}
+
+struct KeptEvent {
+    std::uint64_t id;
+    std::shared_ptr<const std::string> text;
+};
+
 } // namespace
 
 struct Server::State {
-    State(Routes r, Limits l) : routes(std::move(r)), limits(l) {}
+    State(Routes r, Limits l)
+        : routes(std::move(r)), limits(l), firstId(firstEventId()), nextId(firstId) {}
 
     void accept();
     void makeRoom();
@@ -73,9 +94,30 @@ struct Server::State {
         open = sessions.size();
     }
 
+    // The events kept for the stream; touched on the server's thread alone.
+    void keep(const std::string& text) {
+        auto event = std::make_shared<const std::string>(eventText(nextId, text));
+        keptBytes += event->size();
+        kept.push_back({nextId++, std::move(event)});
+        while (kept.size() > limits.keptEvents ||
+               (kept.size() > 1 && keptBytes > limits.keptEventBytes)) {
+            keptBytes -= kept.front().text->size();
+            kept.pop_front();
+        }
+    }
+    std::uint64_t firstKept() const { return kept.empty() ? nextId : kept.front().id; }
+
     Routes routes;
     Limits limits;
-    std::vector<std::string> hosts;
+    Server::OwnAddresses ownAddresses;
+    HostValues hosts;
+    std::vector<asio::ip::address> thisMachine; // besides the loopback addresses
+    std::vector<std::string> networkAddresses;
+    std::string addressProblem;
+    const std::uint64_t firstId; // of this run
+    std::uint64_t nextId;
+    std::deque<KeptEvent> kept;
+    std::size_t keptBytes = 0;
     // Oldest first. Declared before the io_context, so a session it still holds when it goes
     // finds these alive.
     std::list<std::shared_ptr<Session>> sessions;
@@ -113,12 +155,12 @@ public:
         state_.remove(place);
     }
 
-    void send(const std::shared_ptr<const std::string>& event) {
-        if (queue_.size() >= state_.limits.queuedEvents) {
+    // A new event is kept: sent when the client has taken what came before it.
+    void follow() {
+        if (next_ < state_.firstKept()) {
             close(); // too slow to follow: dropped rather than waited for
             return;
         }
-        queue_.push_back(event);
         if (!writing_) {
             writeNext();
         }
@@ -194,12 +236,16 @@ private:
     void answer() {
         const auto& request = parser_->get();
         const auto hostField = request.find(http::field::host);
-        const RequestHead head{
-            view(request.method_string()), view(request.target()),
-            hostField == request.end() ? std::nullopt : std::optional(view(hostField->value()))};
+        const RequestHead head{view(request.method_string()), view(request.target()),
+                               hostField == request.end() ? std::nullopt
+                                                          : std::optional(view(hostField->value())),
+                               request.count(http::field::host) > 1, fromThisMachine()};
         const bool headOnly = request.method() == http::verb::head;
         const bool keepAlive = request.keep_alive();
         switch (route(head, state_.hosts, state_.routes)) {
+        case Verdict::badRequest:
+            refuse(http::status::bad_request, "a request names one Host");
+            return;
         case Verdict::wrongHost:
             respond(http::status::misdirected_request, "text/plain; charset=utf-8",
                     "this server answers only this machine's own addresses\n", headOnly, keepAlive);
@@ -216,7 +262,9 @@ private:
             if (headOnly) {
                 respond(http::status::ok, "text/event-stream", "", true, keepAlive);
             } else {
-                startStream();
+                const auto last = request.find("Last-Event-ID");
+                startStream(last == request.end() ? std::nullopt
+                                                  : std::optional(view(last->value())));
             }
             return;
         case Verdict::page:
@@ -233,6 +281,19 @@ private:
         respond(http::status::ok, page.contentType,
                 page.body ? std::move(page.body) : std::make_shared<const std::string>(), headOnly,
                 keepAlive);
+    }
+
+    bool fromThisMachine() {
+        beast::error_code error;
+        auto peer = stream_.socket().remote_endpoint(error).address();
+        if (error) {
+            return false;
+        }
+        if (peer.is_v6() && peer.to_v6().is_v4_mapped()) {
+            peer = asio::ip::make_address_v4(asio::ip::v4_mapped, peer.to_v6());
+        }
+        return peer.is_loopback() || std::find(state_.thisMachine.begin(), state_.thisMachine.end(),
+                                               peer) != state_.thisMachine.end();
     }
 
     template <class Message> void setFields(Message& message, const std::string& contentType) {
@@ -290,7 +351,25 @@ private:
                           });
     }
 
-    void startStream() {
+    // A client without Last-Event-ID starts with the next event; one with an id of this run
+    // after that id; one with any other id (an earlier run's, or none read) with the first
+    // event of this run. What is no longer kept is told as an event named "missed" whose data
+    // is how many events it lacks.
+    void startStream(std::optional<std::string_view> lastEventId) {
+        next_ = state_.nextId;
+        if (lastEventId) {
+            std::uint64_t last = 0;
+            const auto* end = lastEventId->data() + lastEventId->size();
+            const auto [at, failure] = std::from_chars(lastEventId->data(), end, last);
+            const bool ofThisRun = failure == std::errc() && at == end && last >= state_.firstId &&
+                                   last < state_.nextId;
+            next_ = ofThisRun ? last + 1 : state_.firstId;
+        }
+        std::string start = kStreamStart;
+        if (const auto first = state_.firstKept(); next_ < first) {
+            start += "event: missed\ndata: " + std::to_string(first - next_) + "\n\n";
+            next_ = first;
+        }
         streaming_ = true;
         writing_ = true;
         auto response = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
@@ -298,7 +377,7 @@ private:
         // The stream's end is the connection's end.
         response->keep_alive(false);
         auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*response);
-        queue_.push_front(std::make_shared<const std::string>(kStreamStart));
+        start_ = std::make_shared<const std::string>(std::move(start));
         stream_.expires_after(state_.limits.idle);
         http::async_write_header(stream_, *serializer,
                                  [self = shared_from_this(), response,
@@ -349,21 +428,45 @@ private:
                                 });
     }
 
+    // Sends what the client has not had yet, from the kept events, in one write of a few
+    // events' texts as they are kept, never copied.
     void writeNext() {
-        if (queue_.empty() || closed_) {
+        if (closed_ || writing_) {
             return;
+        }
+        std::vector<std::shared_ptr<const std::string>> batch;
+        if (start_) {
+            batch.push_back(std::exchange(start_, nullptr));
+        }
+        const auto first = state_.firstKept();
+        if (next_ < first) {
+            close();
+            return;
+        }
+        std::size_t bytes = 0;
+        for (auto at = static_cast<std::size_t>(next_ - first);
+             at < state_.kept.size() && bytes < kBatchBytes; ++at, ++next_) {
+            batch.push_back(state_.kept[at].text);
+            bytes += batch.back()->size();
+        }
+        if (batch.empty()) {
+            return;
+        }
+        std::vector<asio::const_buffer> buffers;
+        buffers.reserve(batch.size());
+        for (const auto& text : batch) {
+            buffers.emplace_back(asio::buffer(*text));
         }
         writing_ = true;
         stream_.expires_after(state_.limits.idle);
-        const auto event = queue_.front();
-        asio::async_write(stream_, asio::buffer(*event),
-                          [self = shared_from_this(), event](beast::error_code error, std::size_t) {
+        asio::async_write(stream_, buffers,
+                          [self = shared_from_this(),
+                           batch = std::move(batch)](beast::error_code error, std::size_t) {
                               self->writing_ = false;
                               if (error) {
                                   self->close();
                                   return;
                               }
-                              self->queue_.pop_front();
                               self->writeNext();
                           });
     }
@@ -377,7 +480,8 @@ private:
     bool closed_ = false;
     bool streaming_ = false;
     bool writing_ = false;
-    std::deque<std::shared_ptr<const std::string>> queue_;
+    std::shared_ptr<const std::string> start_; // the stream's first lines, until sent
+    std::uint64_t next_ = 0;                   // the id of the next event to send
     std::array<char, 512> discard_{};
 };
 
@@ -421,8 +525,10 @@ void Server::State::accept() {
     });
 }
 
-Server::Server(Routes routes, Limits limits)
-    : state_(std::make_unique<State>(std::move(routes), limits)) {}
+Server::Server(Routes routes, Limits limits, OwnAddresses ownAddresses)
+    : state_(std::make_unique<State>(std::move(routes), limits)) {
+    state_->ownAddresses = std::move(ownAddresses);
+}
 
 Server::~Server() {
     stop();
@@ -445,10 +551,9 @@ std::optional<ListenFailure> Server::listen(const Endpoint& endpoint) {
     if (error) {
         return failed();
     }
-#if !defined(_WIN32)
-    // On Windows this option would let a second server take a port in use.
-    acceptor.set_option(asio::socket_base::reuse_address(true), error);
-#endif
+    if (system::kReuseListeningAddress) {
+        acceptor.set_option(asio::socket_base::reuse_address(true), error);
+    }
     if (address.is_v6() && address.is_unspecified()) {
         // [::] takes IPv4 too, as it does by default on Linux but not on Windows: the address
         // shown is 127.0.0.1.
@@ -464,11 +569,36 @@ std::optional<ListenFailure> Server::listen(const Endpoint& endpoint) {
     const auto port = acceptor.local_endpoint(error).port();
     state_->port = port;
     state_->hosts = localHosts(port);
+    // On a loopback address every client is on this machine: its addresses are not needed.
+    std::vector<std::string> own;
+    if (!address.is_loopback()) {
+        if (state_->ownAddresses) {
+            own = state_->ownAddresses();
+        } else if (auto read = system::ownAddresses()) {
+            own = std::move(*read);
+        } else {
+            state_->addressProblem = read.error();
+        }
+    }
+    for (const auto& text : own) {
+        beast::error_code unread;
+        const auto ownAddress = asio::ip::make_address(text, unread);
+        if (unread) {
+            continue;
+        }
+        state_->thisMachine.push_back(ownAddress);
+        // [::] takes IPv4 too (above); 0.0.0.0 takes IPv4 alone.
+        if (address.is_unspecified() && (address.is_v6() || ownAddress.is_v4())) {
+            state_->networkAddresses.push_back(ownAddress.to_string());
+        }
+    }
     if (!address.is_unspecified() && !address.is_loopback()) {
         // Named on purpose with --listen: its own address is asked for by that name.
-        const auto values = hostValues(
-            address.is_v6() ? "[" + address.to_string() + "]" : address.to_string(), port);
-        state_->hosts.insert(state_->hosts.end(), values.begin(), values.end());
+        state_->networkAddresses = {address.to_string()};
+    }
+    for (const auto& reachable : state_->networkAddresses) {
+        const auto values = hostValues(hostName(reachable), port);
+        state_->hosts.network.insert(state_->hosts.network.end(), values.begin(), values.end());
     }
     state_->accept();
     state_->thread = std::thread([state = state_.get()] { state->io.run(); });
@@ -479,6 +609,14 @@ std::uint16_t Server::port() const {
     return state_->port;
 }
 
+const std::vector<std::string>& Server::networkAddresses() const {
+    return state_->networkAddresses;
+}
+
+const std::string& Server::addressProblem() const {
+    return state_->addressProblem;
+}
+
 std::size_t Server::connections() const {
     return state_->open;
 }
@@ -487,8 +625,8 @@ void Server::publish(const std::string& text) {
     if (!state_ || !state_->thread.joinable()) {
         return; // not serving: nobody to tell, and nothing should pile up
     }
-    auto event = std::make_shared<const std::string>(eventText(text));
-    asio::post(state_->io, [state = state_.get(), event] {
+    asio::post(state_->io, [state = state_.get(), text] {
+        state->keep(text);
         std::vector<std::shared_ptr<Session>> clients;
         for (const auto& session : state->sessions) {
             if (session->streaming()) {
@@ -496,7 +634,7 @@ void Server::publish(const std::string& text) {
             }
         }
         for (const auto& client : clients) {
-            client->send(event);
+            client->follow();
         }
     });
 }

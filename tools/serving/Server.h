@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace scorvane::serving {
 
@@ -18,9 +20,12 @@ struct Limits {
     std::size_t connections = 256;
     // A connection that sends no request for this long is closed.
     std::chrono::seconds idle{30};
-    // Events waiting for one client of the stream; a client that falls further behind is
-    // dropped, so that a publish never waits.
-    std::size_t queuedEvents = 64;
+    // The latest events kept for the stream, by count and by their bytes together: a client
+    // that reads at once gets every one of a burst this large, and a client that comes back
+    // with Last-Event-ID gets what it missed while they are kept. A client further behind is
+    // dropped, so that a publish never waits and a stuck client holds no more than this.
+    std::size_t keptEvents = 10000;
+    std::size_t keptEventBytes = 32 * 1024 * 1024;
 };
 
 struct ListenFailure {
@@ -29,12 +34,19 @@ struct ListenFailure {
 };
 
 // A small HTTP server for this machine's browser and OBS, on a thread and an io_context of its
-// own: the routes' pages answered from memory, and the published events as Server-Sent Events
-// on /events. It refuses a request for another Host (421), another method than GET and HEAD
-// (405), another path (404) and one over the size limit (413, 431).
+// own (and this machine's addresses on the network when listening on all of them): the routes'
+// pages answered from memory, and the published events as Server-Sent Events
+// on /events, each with an id; the latest are kept for a client that comes back with
+// Last-Event-ID. It refuses a request with two Host fields (400), for another Host (421),
+// another method than GET and HEAD (405), another path (404) and one over the size limit (413,
+// 431). A loopback Host is taken from a client on this machine alone; listening on a network
+// address, this machine's own addresses on the port are taken from anyone.
 class Server {
 public:
-    explicit Server(Routes routes, Limits limits = {});
+    // This machine's own addresses, not loopback, as text; by default read from the system.
+    using OwnAddresses = std::function<std::vector<std::string>()>;
+
+    explicit Server(Routes routes, Limits limits = {}, OwnAddresses ownAddresses = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -44,8 +56,17 @@ public:
     std::optional<ListenFailure> listen(const Endpoint& endpoint);
     // The port listened on; 0 before listen succeeds.
     std::uint16_t port() const;
+    // The addresses another machine reaches the pages by, once listening: this machine's own
+    // on the network when listening on every address of a family, the one listened on when
+    // that is not a loopback one, else none.
+    const std::vector<std::string>& networkAddresses() const;
+    // Why this machine's addresses could not be read when they were needed, in the system's
+    // words; empty otherwise.
+    const std::string& addressProblem() const;
     // Sends text as one event to every client of the stream; never waits. Line ends in text
-    // make more data lines of the same event.
+    // make more data lines of the same event. Each event has an id, rising by one from a
+    // number taken from the clock at construction, so that a client of an earlier run of the
+    // program is told apart: its Last-Event-ID gets every event still kept.
     void publish(const std::string& text);
     // How many connections are open, for the tests and the benchmark.
     std::size_t connections() const;

@@ -169,7 +169,7 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
         if (!isRating(point.mmr)) {
             continue;
         }
-        const char* result = point.win ? "win" : "loss";
+        const char* result = point.win ? "win" : point.decided ? "loss" : "none";
         fmt::format_to(to,
                        R"(<circle class="point {}" cx="{}" cy="{}" r="4">)"
                        "<title>Match {}, {}: {}, MMR {}</title></circle>\n",

@@ -34,9 +34,10 @@ std::string renderJson(const Report& report) {
     out["copies"] = report.copies;
     out["skipped_folders"] = report.skippedFolders;
     const auto& total = report.total;
-    out["total"] = {{"matches", total.matches},  {"wins", total.wins}, {"losses", total.losses},
-                    {"win_rate", total.winRate}, {"mvps", total.mvps}, {"goals", total.goals},
-                    {"shots", total.shots}};
+    out["total"] = {{"matches", total.matches},  {"wins", total.wins},
+                    {"losses", total.losses},    {"no_result", total.noResult},
+                    {"win_rate", total.winRate}, {"mvps", total.mvps},
+                    {"goals", total.goals},      {"shots", total.shots}};
     out["modes"] = nlohmann::ordered_json::array();
     for (const auto& mode : report.modes) {
         out["modes"].push_back(
@@ -44,6 +45,7 @@ std::string renderJson(const Report& report) {
              {"matches", mode.matches},
              {"wins", mode.wins},
              {"losses", mode.losses},
+             {"no_result", mode.noResult},
              {"win_rate", mode.winRate},
              {"mvps", mode.mvps},
              {"longest_win_streak", mode.longestWinStreak},
@@ -62,7 +64,8 @@ std::string renderJson(const Report& report) {
         out["days"].push_back({{"date", formatDate(day.date)},
                                {"matches", day.matches},
                                {"wins", day.wins},
-                               {"losses", day.losses}});
+                               {"losses", day.losses},
+                               {"no_result", day.noResult}});
     }
     for (const auto& [key, list] :
          {std::pair{"hours", &report.hours}, std::pair{"weekdays", &report.weekdays}}) {
@@ -75,6 +78,7 @@ std::string renderJson(const Report& report) {
                              {"matches", slot.matches},
                              {"wins", slot.wins},
                              {"losses", slot.losses},
+                             {"no_result", slot.noResult},
                              {"win_rate", slot.winRate}});
         }
     }
@@ -83,10 +87,12 @@ std::string renderJson(const Report& report) {
         const bool teammates = companions == &report.teammates;
         auto& list = out[key] = nlohmann::ordered_json::array();
         for (const auto& companion : *companions) {
-            auto& entry = list.emplace_back(nlohmann::ordered_json{{"name", companion.name},
-                                                                   {"matches", companion.matches},
-                                                                   {"wins", companion.wins},
-                                                                   {"losses", companion.losses}});
+            auto& entry =
+                list.emplace_back(nlohmann::ordered_json{{"name", companion.name},
+                                                         {"matches", companion.matches},
+                                                         {"wins", companion.wins},
+                                                         {"losses", companion.losses},
+                                                         {"no_result", companion.noResult}});
             if (teammates) {
                 entry["avg"] = averages(companion.own);
             }

@@ -40,6 +40,7 @@ table { border-collapse: collapse; }
 td { padding: 1px 16px 1px 0; }
 .up, .win { color: #4ade80; }
 .down, .loss { color: #f87171; }
+.none { color: #cbd5e1; }
 .marks { letter-spacing: 1px; }
 .more td { font-size: 22px; opacity: 0.9; }
 .latest { font-size: 22px; margin-top: 6px; }
@@ -64,7 +65,9 @@ void appendMode(std::string& out, const ModeSession& mode) {
                    streak(mode.currentStreak), mode.mmrNow ? twoDecimals(*mode.mmrNow) : "-",
                    mode.mmrChange ? signedChange(*mode.mmrChange) : "");
     for (const char result : mode.last10) {
-        out += result == 'W' ? "<span class=\"win\">W</span>" : "<span class=\"loss\">L</span>";
+        out += result == 'W'   ? "<span class=\"win\">W</span>"
+               : result == 'L' ? "<span class=\"loss\">L</span>"
+                               : "<span class=\"none\">-</span>";
     }
     out += "</td></tr>\n";
 }
@@ -85,9 +88,16 @@ void appendMore(std::string& out, const std::vector<const ModeSession*>& rest) {
 void appendLatest(std::string& out, const SessionMatch& match, const ModeSession* mode) {
     const auto& stats = match.stats;
     auto to = std::back_inserter(out);
-    fmt::format_to(
-        to, R"(<div class="latest"><span class="{}">{}</span> <span class="mode">{}</span>)",
-        stats.win ? "win" : "loss", stats.win ? "WIN" : "LOSS", htmlText(modeName(match.mode)));
+    const auto outcome = outcomeOf(stats.win, match.decided);
+    fmt::format_to(to,
+                   R"(<div class="latest"><span class="{}">{}</span> <span class="mode">{}</span>)",
+                   outcome == Outcome::win    ? "win"
+                   : outcome == Outcome::loss ? "loss"
+                                              : "none",
+                   outcome == Outcome::win    ? "WIN"
+                   : outcome == Outcome::loss ? "LOSS"
+                                              : "NO RESULT",
+                   htmlText(modeName(match.mode)));
     if (mode != nullptr && mode->latestChange) {
         out += " " + signedChange(*mode->latestChange);
     }
@@ -121,11 +131,16 @@ std::string renderOverlay(const std::string& player, const SessionSummary& sessi
                       "<title>Session</title>\n";
     out += kStyle;
     out += "</head>\n<body>\n";
-    fmt::format_to(std::back_inserter(out),
-                   R"(<div class="session"><span class="wins win">{}</span> - )"
-                   R"(<span class="losses loss">{}</span> <span class="player">{}</span></div>)"
-                   "\n",
-                   session.wins, session.losses, htmlText(player));
+    fmt::format_to(
+        std::back_inserter(out),
+        R"(<div class="session"><span class="wins win">{}</span> - )"
+        R"(<span class="losses loss">{}</span>{} <span class="player">{}</span></div>)"
+        "\n",
+        session.wins, session.losses,
+        session.noResult > 0
+            ? fmt::format(R"( <span class="none">({} no result)</span>)", session.noResult)
+            : std::string(),
+        htmlText(player));
     // The mode being played first, then the others by when they were last played.
     std::vector<const ModeSession*> modes;
     const ModeSession* latestMode = nullptr;

@@ -81,7 +81,7 @@ table.week .r0{background:#c8413a}table.week .r1{background:#d25f57}table.week .
 .mmr-chart .tick{font-size:15px;fill:#3d4656}.mmr-chart .match-number{font-size:13px;fill:#596273}
 .mmr-chart .axis-title{font-size:15px;fill:#1d2330}
 .mmr-chart .line{fill:none;stroke:#3b6fd4;stroke-width:2}
-.mmr-chart .point.win{fill:#2f8f4e}.mmr-chart .point.loss{fill:#c8413a}
+.mmr-chart .point.win{fill:#2f8f4e}.mmr-chart .point.loss{fill:#c8413a}.mmr-chart .point.none{fill:#8a8f98}
 @media (max-width:40rem){body{margin:1rem auto;padding:0 .6rem}h1{font-size:1.35rem}table{font-size:.85rem}th[scope=row]{min-width:8rem;max-width:10rem}.mmr-chart.wide{display:none}.mmr-chart.narrow{display:block}table.week{font-size:.55rem;border-spacing:1px}table.week tr>:first-child{width:1.9rem}table.week td.many{font-size:.42rem}table.week .minor{visibility:hidden}}
 )";
 
@@ -203,16 +203,22 @@ std::string renderHtml(const Report& report) {
     if (report.modes.empty()) {
         fmt::format_to(to, "<p>No matches of {}.</p>\n", player);
     } else {
+        const bool noResult = report.total.noResult > 0;
         std::vector<Row> modes;
+        std::vector<int> counts;
         for (const auto& mode : report.modes) {
             modes.push_back(modeRow(mode, modeName(mode)));
+            counts.push_back(mode.noResult);
+        }
+        if (noResult) {
+            addNoResult(modes, counts);
         }
         out += "<p class=\"headline\"><span class=\"headline-title\">Season</span>";
         for (const auto& fact : headlineFacts(report.total)) {
             out += " <span class=\"fact\">" + htmlText(fact) + "</span>";
         }
         out += "</p>\n<h2>Game modes</h2>\n<div class=\"table-scroll\">\n";
-        appendHtmlTable(out, "modes", kModeHeader, modes);
+        appendHtmlTable(out, "modes", noResult ? withNoResult(kModeHeader) : kModeHeader, modes);
         out += "</div>\n<p class=\"note\">" + std::string(kAveragesNote) + "</p>\n";
         appendRecords(out, report.records);
         out += "<h2>Rating over the matches</h2>\n";

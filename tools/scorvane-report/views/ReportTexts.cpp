@@ -130,6 +130,23 @@ void appendTable(std::string& out, const Row& header, const std::vector<Row>& ro
     }
 }
 
+namespace {
+
+constexpr std::size_t kNoResultColumn = 4; // after Losses, in the mode and day tables
+
+} // namespace
+
+Row withNoResult(Row header) {
+    header.insert(header.begin() + kNoResultColumn, "No result");
+    return header;
+}
+
+void addNoResult(std::vector<Row>& rows, const std::vector<int>& counts) {
+    for (std::size_t i = 0; i < rows.size() && i < counts.size(); ++i) {
+        rows[i].insert(rows[i].begin() + kNoResultColumn, std::to_string(counts[i]));
+    }
+}
+
 Row modeRow(const ModeSummary& mode, std::string name) {
     return {std::move(name),
             std::to_string(mode.matches),
@@ -157,7 +174,8 @@ std::vector<std::string> headlineFacts(const SeasonTotal& total) {
     };
     std::vector<std::string> facts = {
         std::to_string(total.wins) + "-" + std::to_string(total.losses) + " in " +
-            count(total.matches, "match", "matches"),
+            count(total.matches, "match", "matches") +
+            (total.noResult > 0 ? ", " + std::to_string(total.noResult) + " without a result" : ""),
         percent(total.winRate) + " won",
         count(total.mvps, "MVP", "MVPs") + " (" +
             percent(total.matches > 0 ? total.mvps / static_cast<double>(total.matches) : 0.0) +

@@ -57,6 +57,12 @@ std::vector<std::string> headlineFacts(const SeasonTotal& total);
 inline const Row kDayHeader = {"Date", "Matches", "Wins", "Losses"};
 Row dayRow(const DaySummary& day);
 
+// The header with a "No result" column after "Losses", and each row with its count there: only
+// for a season with a match without a winner, so that a season without one reads as before.
+// counts holds the rows' counts in their order.
+Row withNoResult(Row header);
+void addNoResult(std::vector<Row>& rows, const std::vector<int>& counts);
+
 Row companionHeader(const char* side);
 // The first shown companions, their names made safe by text.
 std::vector<Row> companionRows(const std::vector<Companion>& companions, std::size_t shown,

@@ -32,18 +32,29 @@ std::string renderTable(const Report& report) {
         out += best + "\n";
     }
     out += "\n";
+    const bool noResult = report.total.noResult > 0;
     std::vector<Row> modes;
+    std::vector<int> modeCounts;
     for (const auto& mode : report.modes) {
         modes.push_back(modeRow(mode, terminalText(modeName(mode))));
+        modeCounts.push_back(mode.noResult);
     }
-    appendTable(out, kModeHeader, modes);
+    if (noResult) {
+        addNoResult(modes, modeCounts);
+    }
+    appendTable(out, noResult ? withNoResult(kModeHeader) : kModeHeader, modes);
     out += std::string(kAveragesNote) + "\n";
     std::vector<Row> days;
+    std::vector<int> dayCounts;
     for (const auto& day : report.days) {
         days.push_back(dayRow(day));
+        dayCounts.push_back(day.noResult);
+    }
+    if (noResult) {
+        addNoResult(days, dayCounts);
     }
     out += "\n";
-    appendTable(out, kDayHeader, days);
+    appendTable(out, noResult ? withNoResult(kDayHeader) : kDayHeader, days);
     for (const auto& [side, plural, companions] :
          {std::tuple{"Teammate", "teammates", &report.teammates},
           std::tuple{"Opponent", "opponents", &report.opponents}}) {

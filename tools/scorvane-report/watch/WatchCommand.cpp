@@ -1,5 +1,6 @@
 #include "WatchCommand.h"
 
+#include "matchfile/MatchRules.h"
 #include "platform/StopRequests.h"
 #include "platform/Utf8.h"
 #include "scorvane-report/output/OutputFile.h"
@@ -40,17 +41,20 @@ std::string jsonLine(const SessionMatch& match, const SessionSummary& summary) {
     line["file"] = match.file;
     line["mode"] = match.mode;
     line["win"] = match.stats.win;
+    line["no_result"] = !match.decided;
     line["mmr"] = rating(isRating(match.stats.mmr) ? std::optional(match.stats.mmr) : std::nullopt);
     auto& session = line["session"];
     session["matches"] = summary.matches;
     session["wins"] = summary.wins;
     session["losses"] = summary.losses;
+    session["no_result"] = summary.noResult;
     session["modes"] = nlohmann::ordered_json::array();
     for (const auto& mode : summary.modes) {
         session["modes"].push_back({{"mode", mode.mode},
                                     {"matches", mode.matches},
                                     {"wins", mode.wins},
                                     {"losses", mode.losses},
+                                    {"no_result", mode.noResult},
                                     {"current_streak", mode.currentStreak},
                                     {"mmr_start", rating(mode.mmrStart)},
                                     {"mmr_now", rating(mode.mmrNow)},
@@ -66,8 +70,11 @@ std::string plainLine(const SessionMatch& match, const SessionSummary& summary) 
     const auto clock = formatStamp(match.time);
     std::string line = clock.substr(9, 2) + ":" + clock.substr(11, 2) + "  ";
     line += terminalText(modeName(match.mode)) + "  ";
-    line += match.stats.win ? "WIN " : "LOSS";
+    line += match.stats.win ? "WIN " : match.decided ? "LOSS" : "NO RESULT";
     line += "  session " + std::to_string(summary.wins) + "-" + std::to_string(summary.losses);
+    if (summary.noResult > 0) {
+        line += " (" + std::to_string(summary.noResult) + " no result)";
+    }
     if (mode != summary.modes.end()) {
         line += "  streak " + streak(mode->currentStreak);
         line += "  MMR " + (mode->mmrNow ? twoDecimals(*mode->mmrNow) : std::string("-"));
@@ -83,7 +90,8 @@ std::optional<SessionMatch> playerMatch(const std::string& player, const std::st
                                         const MatchFileParser& parsed) {
     for (const auto& line : parsed.players()) {
         if (parsed.name(line) == player) {
-            return SessionMatch{parsed.time(), file, std::string(parsed.mode()), line.stats};
+            return SessionMatch{parsed.time(), file, std::string(parsed.mode()), line.stats,
+                                hasWinner(parsed.players())};
         }
     }
     return std::nullopt;
