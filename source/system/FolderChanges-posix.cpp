@@ -34,10 +34,11 @@ public:
             return false;
         }
         // Past the user's limit of watches (ENOSPC) the folder is polled.
-        const int watch = inotify_add_watch(
-            descriptor_, folder.c_str(),
-            IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE |
-                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK);
+        const int watch =
+            inotify_add_watch(descriptor_, folder.c_str(),
+                              IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
+                                  IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF |
+                                  IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK);
         if (watch < 0) {
             return false;
         }
@@ -85,6 +86,7 @@ public:
                     continue;
                 }
                 if (event->mask & IN_IGNORED) { // the folder went, and its watch with it
+                    changes.unfollowed.push_back(folder->second);
                     watchOf_.erase(folder->second);
                     folderOf_.erase(folder);
                     continue;

@@ -12,6 +12,9 @@ struct FolderChangeList {
     // The system dropped changes (its queue ran over): every followed folder is to be looked at
     // again.
     bool lost = false;
+    // Followed folders whose following the system ended by itself, as when the folder was
+    // removed or replaced: each is to be looked at again and followed anew if it is there.
+    std::vector<std::filesystem::path> unfollowed;
 };
 
 // The system telling which entries of a folder changed (inotify on Linux, ReadDirectoryChangesW
