@@ -159,6 +159,13 @@ void FolderWatch::poll(WatchEvents& events) {
 }
 
 void FolderWatch::retry(WatchEvents& events) {
+    // A folder removed while a file in it is held open (as the recorder holds its lock) is
+    // never told gone by the system: the save folder itself is looked for.
+    if (const auto root = folders_.find(root_);
+        root != folders_.end() && !root->second.unlisted && !system_.isFolder(root_)) {
+        forget(root_, events);
+        return; // the next poll lists it, or says it cannot
+    }
     const std::vector<std::filesystem::path> files(unreadable_.begin(), unreadable_.end());
     for (const auto& file : files) {
         look(file, system_.stamp(file), events);
