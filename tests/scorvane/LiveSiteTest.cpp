@@ -158,9 +158,10 @@ nlohmann::json reportedSeason(const fs::path& folder) {
 // A season kept live by the watch, as scorvane keeps it.
 class LiveFolder {
 public:
-    explicit LiveFolder(const fs::path& folder) : site_(folder, "Nova7") {
+    explicit LiveFolder(const fs::path& folder, const std::optional<std::string>& player = "Nova7")
+        : site_(folder, player) {
         options_.folder = folder;
-        options_.player = "Nova7";
+        options_.player = player;
         options_.sessionStart = 20261215000000;
         options_.listener = &site_;
         options_.waitForPlayer = true;
@@ -168,12 +169,15 @@ public:
         EXPECT_FALSE(live_->start()) << err_.str();
     }
 
-    nlohmann::json season() {
+    // The season as shown after the watch's next look, but for why the player is the one.
+    nlohmann::json season() { return seasonFigures(shownSeason().dump()); }
+    nlohmann::json shownSeason() {
         EXPECT_FALSE(live_->poll()) << err_.str();
         site_.refreshSession(*live_);
         site_.refreshSeason();
-        return seasonFigures(test::answer(site_, "/season.json"));
+        return nlohmann::json::parse(test::answer(site_, "/season.json"));
     }
+    void choosePlayer(const std::string& name) { live_->choosePlayer(name); }
     std::string err() const { return err_.str(); }
     std::string answer(const std::string& path) { return test::answer(site_, path); }
 
@@ -349,6 +353,39 @@ TEST(LiveSite, SessionShowsAMatchChangedOrGoneWithItsFile) {
             << live.err();
     }
     EXPECT_EQ(live.answer("/overlay").find("wins win\">1<"), std::string::npos);
+}
+
+} // namespace
+} // namespace scorvane::test
+
+namespace scorvane::test {
+namespace {
+
+// A duo of fixed partners, tied for the most files: the season says it is a tie, never that
+// the player was given, until a match recorded here tells who plays at this machine.
+TEST(LiveSite, ATieForTheMostFilesIsSaidUntilThePlayerAtThisMachineSettlesIt) {
+    TempDir folder;
+    for (const std::string time : {"20261214T200000", "20261214T201000"}) {
+        MatchRows match;
+        match.time = time;
+        match.mode = "Doubles";
+        match.players = {player("Nova7", 0), player("Partner", 0), player("Foe " + time, 1),
+                         player("Other " + time, 1)};
+        writeMatch(folder.path(), match);
+    }
+    LiveFolder live(folder.path(), std::nullopt);
+
+    const auto tied = live.shownSeason();
+    const auto reason = tied["player_reason"].get<std::string>();
+    EXPECT_NE(reason.find("tied with 1 other name"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("at this machine"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("given with --player"), std::string::npos) << reason;
+
+    live.choosePlayer("Partner");
+    const auto settled = live.shownSeason();
+    EXPECT_EQ(settled["player"], "Partner");
+    EXPECT_EQ(settled["player_reason"],
+              "the player at this machine, as the matches recorded here tell");
 }
 
 } // namespace

@@ -192,7 +192,7 @@ void LiveSite::refreshSeason() {
     }
     report->skippedFolders = unlisted_.size();
     if (!player_ && player) {
-        report->why = "the player at this machine, in the matches it recorded";
+        report->why = "the player at this machine, as the matches recorded here tell";
     } else if (!player && tie) {
         report->why += "; the season is the player's at this machine once a match of theirs is "
                        "recorded";
