@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #if defined(__linux__)
 # include <cerrno>
@@ -42,6 +43,15 @@ public:
         if (watch < 0) {
             return false;
         }
+        // Another folder at the path than the one followed: the old one was removed (its
+        // removal untold while a file in it is held open) and the path made again.
+        if (const auto before = watchOf_.find(folder);
+            before != watchOf_.end() && before->second != watch) {
+            inotify_rm_watch(descriptor_, before->second);
+            folderOf_.erase(before->second);
+            watchOf_.erase(before);
+            replaced_.push_back(folder);
+        }
         // A folder renamed keeps its watch: it now goes by the new name.
         if (const auto known = folderOf_.find(watch); known != folderOf_.end()) {
             watchOf_.erase(known->second);
@@ -65,6 +75,8 @@ public:
         if (descriptor_ < 0) {
             return;
         }
+        changes.unfollowed.insert(changes.unfollowed.end(), replaced_.begin(), replaced_.end());
+        replaced_.clear();
         alignas(inotify_event) char buffer[64 * 1024];
         for (;;) {
             const auto size = read(descriptor_, buffer, sizeof buffer);
@@ -102,6 +114,7 @@ private:
     int descriptor_;
     std::unordered_map<int, std::filesystem::path> folderOf_;
     std::map<std::filesystem::path, int> watchOf_;
+    std::vector<std::filesystem::path> replaced_;
 };
 
 } // namespace

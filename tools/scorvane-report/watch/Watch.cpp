@@ -166,6 +166,10 @@ void FolderWatch::retry(WatchEvents& events) {
         forget(root_, events);
         return; // the next poll lists it, or says it cannot
     }
+    if (const auto root = folders_.find(root_);
+        root != folders_.end() && root->second.followed && system_.changes() != nullptr) {
+        system_.changes()->follow(root_); // made again meanwhile: told at the next take
+    }
     const std::vector<std::filesystem::path> files(unreadable_.begin(), unreadable_.end());
     for (const auto& file : files) {
         look(file, system_.stamp(file), events);
