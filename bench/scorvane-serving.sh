@@ -2,8 +2,10 @@
 # What scorvane's pages cost: over a made-up season of FILES match files (default 100000),
 # how long /season.json takes once started (median of 20 requests), the processor time of the
 # whole program idle for SECONDS (default 60) with a client on the overlay's event stream, how
-# long after its file a new match's event reaches that client, and the resident memory before,
-# halfway through and after 10,000 requests of the overlay and the season's JSON.
+# long after its file a new match's event reaches that client, how long the season takes to
+# follow an old match written again (the season summed again from every file), and the
+# resident memory before, halfway through and after 10,000 requests of the overlay and the
+# season's JSON.
 # Usage: bench/scorvane-serving.sh [BUILD_DIR [FILES [SECONDS]]]   (Linux; curl)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +36,13 @@ until grep -q "the season at" "$work/err"; do
   kill -0 "$program"
   sleep 0.05
 done
-echo "serving after $(echo "$(date +%s.%N) - $started" | bc) s (the season read once)"
+echo "serving after $(echo "$(date +%s.%N) - $started" | bc) s"
+season_json() { curl -s "http://127.0.0.1:$port/season.json" | wc -c; }
+# The pages are served at once; the season comes once it is read.
+until [ "$(season_json)" -gt 10 ]; do
+  sleep 0.05
+done
+echo "the season read after $(echo "$(date +%s.%N) - $started" | bc) s"
 
 for i in $(seq 20); do
   curl -s -o /dev/null -w '%{time_total}\n' "http://127.0.0.1:$port/season.json"
@@ -49,7 +57,6 @@ sleep "$seconds"
 after=$(cpu)
 echo "idle with the overlay's stream open: $(echo "scale=3; ($after - $before) * 100 / $ticks / $seconds" | bc)% of one core over $seconds s"
 
-season_json() { curl -s "http://127.0.0.1:$port/season.json" | wc -c; }
 season_before=$(season_json)
 # The made-up season has files of that name too: the new one is the one the recorder announces.
 "$bin/scorvane-game" examples/ranked-doubles-win.stream --port "$game_port" >/dev/null 2>&1 &
@@ -67,6 +74,17 @@ echo "a new match's event $(echo "($(date +%s.%N) - $written) * 1000" | bc | cut
 until [ "$(season_json)" != "$season_before" ]; do
   sleep 0.05
 done
+# An old match written again as a loss (sed -i, a rename over it): the season no longer only
+# grows, so it is summed again from every file the watch keeps.
+old=$(find "$work/season" -name '*_WIN_*.csv' | sort | sed -n 1p)
+season_before=$(curl -s "http://127.0.0.1:$port/season.json" | md5sum)
+edited=$(date +%s.%N)
+sed -i '2s/,1,\([0-9.e+-]*\)$/,0,\1/' "$old"
+until [ "$(curl -s "http://127.0.0.1:$port/season.json" | md5sum)" != "$season_before" ]; do
+  sleep 0.02
+done
+echo "an old match rewritten: the season follows $(echo "($(date +%s.%N) - $edited) * 1000" | bc | cut -d. -f1) ms after"
+
 rss() { awk '/VmRSS/ { print $2 }' "/proc/$program/status"; }
 for i in $(seq 2500); do
   printf 'url = "http://127.0.0.1:%s/overlay"\noutput = "/dev/null"\n' "$port"

@@ -50,10 +50,14 @@ bool Season::add(const std::filesystem::path& path, std::string_view bytes) {
 
 bool Season::read(const std::filesystem::path& path) {
     if (auto read = readMatchFile(path, buffer_); !read) {
-        skipped_.push_back({path, read.error()});
+        skip(path, read.error());
         return false;
     }
     return add(path, buffer_);
+}
+
+void Season::skip(const std::filesystem::path& path, std::string reason) {
+    skipped_.push_back({path, std::move(reason)});
 }
 
 } // namespace scorvane::report

@@ -50,6 +50,8 @@ public:
     // False, with the file kept among the skipped ones, when it is not a match file.
     bool add(const std::filesystem::path& path, std::string_view bytes);
     bool read(const std::filesystem::path& path);
+    // Keeps a file that could not be read among the skipped ones, with the reason.
+    void skip(const std::filesystem::path& path, std::string reason);
 
     const std::vector<SeasonFile>& files() const { return files_; }
     const std::vector<SeasonRow>& rows() const { return rows_; }

@@ -60,6 +60,9 @@ bool Session::take(const std::string& file, const std::string& identity,
         return false; // a copy of a match in already
     }
     add(*match);
+    if (!told_.insert(identity).second) {
+        return false; // back after its file went: its line was shown then
+    }
     // A file that gained a row after it was read: the player's own result is the same.
     const auto sameResult = [](const SessionMatch& a, const SessionMatch& b) {
         const auto& x = a.stats;
@@ -72,6 +75,32 @@ bool Session::take(const std::string& file, const std::string& identity,
                std::bit_cast<std::uint64_t>(x.mmr) == std::bit_cast<std::uint64_t>(y.mmr);
     };
     return !replaced || !sameResult(*replaced, *match);
+}
+
+bool Session::forget(const std::string& file) {
+    const auto before = identityOfFile_.find(file);
+    if (before == identityOfFile_.end()) {
+        return false;
+    }
+    const auto held = held_.find(before->second);
+    identityOfFile_.erase(before);
+    if (--held->second.files > 0) {
+        return false;
+    }
+    remove(held->second.match);
+    held_.erase(held);
+    return true;
+}
+
+std::optional<SessionMatch> Session::latest() const {
+    const SessionMatch* newest = nullptr;
+    for (const auto& [identity, held] : held_) {
+        if (newest == nullptr ||
+            std::tie(newest->time, newest->file) < std::tie(held.match.time, held.match.file)) {
+            newest = &held.match;
+        }
+    }
+    return newest != nullptr ? std::optional(*newest) : std::nullopt;
 }
 
 void Session::remove(const SessionMatch& match) {

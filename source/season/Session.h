@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ public:
     // came into the session that changes what it shows, so that it is worth a line.
     bool take(const std::string& file, const std::string& identity,
               const std::optional<SessionMatch>& match);
+    // The file went or no longer reads as a match: what it held leaves the session, unless
+    // another file holds the same match. True when the session changed.
+    bool forget(const std::string& file);
+
+    // The newest match in the session, by stamp then file; nothing before the first.
+    std::optional<SessionMatch> latest() const;
 
     MatchTime start() const { return start_; }
     SessionSummary summary() const;
@@ -91,6 +98,7 @@ private:
     // The session's matches by identity, and the files that hold each.
     std::map<std::string, Held> held_;
     std::map<std::string, std::string> identityOfFile_;
+    std::set<std::string> told_; // the matches take() has given true for
 };
 
 } // namespace scorvane::report

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #if defined(__linux__)
 # include <cerrno>
@@ -34,12 +35,22 @@ public:
             return false;
         }
         // Past the user's limit of watches (ENOSPC) the folder is polled.
-        const int watch = inotify_add_watch(
-            descriptor_, folder.c_str(),
-            IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE |
-                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK);
+        const int watch =
+            inotify_add_watch(descriptor_, folder.c_str(),
+                              IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
+                                  IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF |
+                                  IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK);
         if (watch < 0) {
             return false;
+        }
+        // Another folder at the path than the one followed: the old one was removed (its
+        // removal untold while a file in it is held open) and the path made again.
+        if (const auto before = watchOf_.find(folder);
+            before != watchOf_.end() && before->second != watch) {
+            inotify_rm_watch(descriptor_, before->second);
+            folderOf_.erase(before->second);
+            watchOf_.erase(before);
+            replaced_.push_back(folder);
         }
         // A folder renamed keeps its watch: it now goes by the new name.
         if (const auto known = folderOf_.find(watch); known != folderOf_.end()) {
@@ -64,6 +75,8 @@ public:
         if (descriptor_ < 0) {
             return;
         }
+        changes.unfollowed.insert(changes.unfollowed.end(), replaced_.begin(), replaced_.end());
+        replaced_.clear();
         alignas(inotify_event) char buffer[64 * 1024];
         for (;;) {
             const auto size = read(descriptor_, buffer, sizeof buffer);
@@ -85,6 +98,7 @@ public:
                     continue;
                 }
                 if (event->mask & IN_IGNORED) { // the folder went, and its watch with it
+                    changes.unfollowed.push_back(folder->second);
                     watchOf_.erase(folder->second);
                     folderOf_.erase(folder);
                     continue;
@@ -100,6 +114,7 @@ private:
     int descriptor_;
     std::unordered_map<int, std::filesystem::path> folderOf_;
     std::map<std::filesystem::path, int> watchOf_;
+    std::vector<std::filesystem::path> replaced_;
 };
 
 } // namespace

@@ -14,24 +14,16 @@ namespace {
 class TreeChanges final : public FolderChanges {
 public:
     TreeChanges() : buffer_(kBufferBytes / sizeof(DWORD)) {}
-    ~TreeChanges() override {
-        if (reading_) {
-            // The system writes into the buffer until the request is over.
-            CancelIoEx(folder_, &overlapped_);
-            DWORD ignored = 0;
-            GetOverlappedResult(folder_, &overlapped_, &ignored, TRUE);
-        }
-        if (folder_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(folder_);
-        }
-        if (event_ != nullptr) {
-            CloseHandle(event_);
-        }
-    }
+    ~TreeChanges() override { closeFolder(); }
     TreeChanges(const TreeChanges&) = delete;
     TreeChanges& operator=(const TreeChanges&) = delete;
 
     bool follow(const std::filesystem::path& folder) override {
+        // The root made again after it went: its tree is followed anew.
+        if (tried_ && !reading_ && folder == root_) {
+            closeFolder();
+            tried_ = false;
+        }
         if (tried_) {
             const auto below = folder.lexically_relative(root_);
             return reading_ && !below.empty() && *below.begin() != "..";
@@ -55,10 +47,17 @@ public:
         }
         DWORD bytes = 0;
         if (!GetOverlappedResult(folder_, &overlapped_, &bytes, FALSE)) {
-            if (GetLastError() == ERROR_IO_INCOMPLETE) {
+            const auto error = GetLastError();
+            if (error == ERROR_IO_INCOMPLETE) {
                 return;
             }
-            changes.lost = true; // ERROR_NOTIFY_ENUM_DIR: more than the buffer holds
+            // ERROR_NOTIFY_ENUM_DIR: more than the buffer holds; another error: the root went.
+            changes.lost = true;
+            if (error != ERROR_NOTIFY_ENUM_DIR) {
+                reading_ = false;
+                changes.unfollowed.push_back(root_);
+                return;
+            }
         } else if (bytes == 0) {
             changes.lost = true;
         } else {
@@ -72,6 +71,24 @@ public:
 
 private:
     static constexpr DWORD kBufferBytes = 64 * 1024;
+
+    void closeFolder() {
+        if (reading_) {
+            // The system writes into the buffer until the request is over.
+            CancelIoEx(folder_, &overlapped_);
+            DWORD ignored = 0;
+            GetOverlappedResult(folder_, &overlapped_, &ignored, TRUE);
+            reading_ = false;
+        }
+        if (folder_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(folder_);
+            folder_ = INVALID_HANDLE_VALUE;
+        }
+        if (event_ != nullptr) {
+            CloseHandle(event_);
+            event_ = nullptr;
+        }
+    }
 
     bool startReading() {
         overlapped_ = {};

@@ -344,6 +344,29 @@ TEST(RecorderFiles, OneRecorderPerFolder) {
     EXPECT_EQ(matchFiles(save), expected);
 }
 
+// The save folder removed, its lock file with it, and made again: the recorder takes its lock
+// again there at its next match, and a second recorder started then waits for it.
+TEST(RecorderFiles, TakesItsLockAgainInASaveFolderMadeAgain) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows removes no folder while the recorder holds its lock file open";
+#else
+    TempDir dir;
+    const fs::path save = dir.path() / "stats";
+    Recorder first(save);
+    ASSERT_TRUE(first.says("recording the matches")) << first.err();
+    fs::remove_all(save);
+    fs::create_directories(save);
+    first.serve(streamBytes(match("A1")));
+    ASSERT_TRUE(first.wrote(1)) << first.err();
+    Recorder second(save);
+    EXPECT_TRUE(second.says("another scorvane-recorder is recording into " + utf8(save / "") +
+                            ": this one records nothing until that one stops"))
+        << second.err();
+    second.stop();
+    first.stop();
+#endif
+}
+
 // A save folder that cannot be used is said at start; a match then names the system's reason,
 // is kept, and is written once the folder is fixed. One still unwritten at stop sets the exit
 // status.

@@ -1,6 +1,8 @@
 #include "scorvane/LiveSite.h"
 #include "BackgroundProcess.h"
+#include "Files.h"
 #include "MatchFiles.h"
+#include "Process.h"
 #include "TempDir.h"
 
 #include "scorvane-report/views/Overlay.h"
@@ -11,10 +13,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+# include <unistd.h>
+#endif
 
 namespace scorvane::test {
 namespace {
@@ -41,8 +51,8 @@ int seasonFiles(LiveSite& site) {
     return nlohmann::json::parse(answer(site, "/season.json"))["files"].get<int>();
 }
 
-// The season read once at start and kept: pages answer from memory even when the files have
-// gone, and grow with each file the watch reads.
+// The season read once at start and kept: pages answer from memory, between the watch's looks
+// even when the files have gone, and follow each file the watch reads or finds gone.
 TEST(LiveSite, KeepsTheSeasonInMemoryAndCurrent) {
     TempDir folder;
     writeMatch(folder.path(), duel("20261214T200000", "Duel", true, 900.0f));
@@ -83,7 +93,8 @@ TEST(LiveSite, KeepsTheSeasonInMemoryAndCurrent) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"wins\":1"), std::string::npos) << lines[0];
     EXPECT_EQ(answer(site, "/session.json"), lines[0]);
-    EXPECT_EQ(seasonFiles(site), 3);
+    // The files removed meanwhile went from the season at the watch's look.
+    EXPECT_EQ(seasonFiles(site), 1);
     EXPECT_NE(answer(site, "/overlay").find("<span class=\"wins win\">1</span>"),
               std::string::npos);
 }
@@ -117,6 +128,264 @@ TEST(LiveSite, WaitsForTheFirstMatchToKnowThePlayer) {
     ASSERT_EQ(lines.size(), 1u) << err.str();
     EXPECT_NE(out.str().find("Duel  WIN   session 1-0"), std::string::npos) << out.str();
     EXPECT_NE(answer(site, "/overlay").find("Nova7"), std::string::npos);
+}
+
+} // namespace
+} // namespace scorvane::test
+
+namespace scorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The season as a report shows it in JSON, but for the words of why the player is the one
+// shown; null when there is no season to show.
+nlohmann::json seasonFigures(const std::string& text) {
+    auto season = nlohmann::json::parse(text);
+    if (season.is_object()) {
+        season.erase("player_reason");
+    }
+    return season;
+}
+
+// The report program's reading of the folder, the judge of the live season.
+nlohmann::json reportedSeason(const fs::path& folder) {
+    const auto result =
+        runProcess({SCORVANE_REPORT_PROGRAM, "--json", "--player", "Nova7", folder.string()});
+    return result.exitCode == 0 ? seasonFigures(result.out) : nlohmann::json();
+}
+
+// A season kept live by the watch, as scorvane keeps it.
+class LiveFolder {
+public:
+    explicit LiveFolder(const fs::path& folder, const std::optional<std::string>& player = "Nova7")
+        : site_(folder, player) {
+        options_.folder = folder;
+        options_.player = player;
+        options_.sessionStart = 20261215000000;
+        options_.listener = &site_;
+        options_.waitForPlayer = true;
+        live_.emplace(options_, files_, out_, err_);
+        EXPECT_FALSE(live_->start()) << err_.str();
+    }
+
+    // The season as shown after the watch's next look, but for why the player is the one.
+    nlohmann::json season() { return seasonFigures(shownSeason().dump()); }
+    nlohmann::json shownSeason() {
+        EXPECT_FALSE(live_->poll()) << err_.str();
+        site_.refreshSession(*live_);
+        site_.refreshSeason();
+        return nlohmann::json::parse(test::answer(site_, "/season.json"));
+    }
+    void choosePlayer(const std::string& name) { live_->choosePlayer(name); }
+    std::string err() const { return err_.str(); }
+    std::string answer(const std::string& path) { return test::answer(site_, path); }
+
+private:
+    LiveSite site_;
+    report::SystemFiles files_;
+    report::WatchOptions options_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+    std::optional<report::LiveSession> live_;
+};
+
+void moveTo(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::rename(from, to);
+}
+
+struct Change {
+    const char* what;
+    std::function<void()> make;
+};
+
+// Makes each change in turn; after each, the live season comes to equal the report program's
+// reading of the folder as it is then. The watch is told at once by the system's notices, or
+// finds the change at its next retry.
+void followEachChange(const fs::path& root, const std::vector<Change>& changes) {
+    LiveFolder live(root);
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.make();
+        const auto reported = reportedSeason(root);
+        nlohmann::json shown;
+        EXPECT_TRUE(BackgroundProcess::waitFor([&] { return (shown = live.season()) == reported; },
+                                               std::chrono::seconds(60)))
+            << "live:   " << shown.dump() << "\nreport: " << reported.dump() << "\n"
+            << live.err();
+    }
+}
+
+// Each change a folder can see, one after the other on one small season: after each, the live
+// season comes to equal the report program's reading of the folder as it is then, files,
+// skipped ones, copies and folders that cannot be listed included.
+TEST(LiveSite, SeasonEqualsTheReportOfTheFolderAfterEachChange) {
+    TempDir outside;
+    const auto root = outside.path() / "Scorvane";
+    std::map<std::string, fs::path> at; // each match file by its stamp
+    const auto write = [&](const std::string& time, bool win, float mmr = 900.0f) {
+        at[time] = writeMatch(root, duel(time, "Duel", win, mmr), true);
+    };
+    for (int day = 10; day < 14; ++day) {
+        for (int hour = 18; hour < 21; ++hour) {
+            write("202612" + std::to_string(day) + "T" + std::to_string(hour) + "0000",
+                  (day + hour) % 3 != 0, 900.0f + static_cast<float>(hour));
+        }
+    }
+    // Not match files, and a copy of a match under another name.
+    writeFile(root / "broken.csv",
+              matchFileBytes(duel("20261209T100000", "Duel", true, 880.0f)) + "one,cell\n");
+    writeFile(root / "people.csv", "name,age\nNova7,19\n");
+    writeFile(root / "a copy.csv", readFile(at["20261210T180000"]));
+
+    const fs::path gone = outside.path() / "elsewhere";
+    const std::vector<Change> changes = {
+        {"at start", [] {}},
+        {"a file added", [&] { write("20261214T180000", true); }},
+        {"a file edited in place",
+         [&] {
+             const auto bytes = matchFileBytes(duel("20261214T180000", "Duel", false, 901.0f));
+             {
+                 std::fstream same(at["20261214T180000"],
+                                   std::ios::binary | std::ios::in | std::ios::out);
+                 same.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+             }
+             fs::resize_file(at["20261214T180000"], bytes.size());
+         }},
+        {"a file replaced by rename",
+         [&] {
+             const auto file = at["20261213T180000"];
+             writeFile(file.parent_path() / "next.tmp",
+                       matchFileBytes(duel("20261213T180000", "Duel", false, 777.0f)));
+             fs::rename(file.parent_path() / "next.tmp", file);
+         }},
+        {"a file truncated and written again",
+         [&] {
+             const auto file = at["20261212T190000"];
+             fs::resize_file(file, 10);
+             writeFile(file, matchFileBytes(duel("20261212T190000", "Duel", true, 950.0f)));
+         }},
+        {"a file emptied", [&] { fs::resize_file(at["20261212T200000"], 0); }},
+        {"a file removed", [&] { fs::remove(at["20261212T180000"]); }},
+        {"a file moved out", [&] { moveTo(at["20261211T180000"], gone / "a.csv"); }},
+        {"a file moved in", [&] { moveTo(gone / "a.csv", root / "back.csv"); }},
+        {"the original of a copy removed", [&] { fs::remove(at["20261210T180000"]); }},
+        {"a folder removed", [&] { fs::remove_all(root / "2026-12-11"); }},
+        {"a folder made again", [&] { write("20261211T183000", false); }},
+        {"a folder renamed",
+         [&] { fs::rename(root / "2026-12-13" / "Duel", root / "2026-12-13" / "Renamed"); }},
+        {"a folder moved out", [&] { moveTo(root / "2026-12-13", gone / "2026-12-13"); }},
+        {"a folder moved in", [&] { moveTo(gone / "2026-12-13", root / "2026-12-13"); }},
+        {"the save folder removed", [&] { fs::remove_all(root); }},
+        {"the save folder made again, then a match in it", [&] { write("20261215T210000", true); }},
+    };
+    followEachChange(root, changes);
+}
+
+// A file and a folder that cannot be read, then can again. Root reads what it likes, and
+// Windows has no rights that keep its owner from reading: neither can make this change.
+TEST(LiveSite, SeasonEqualsTheReportWhileAFileOrFolderCannotBeRead) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows (and Wine) keep no file from its owner through its mode";
+#else
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file whatever its mode";
+    }
+    TempDir outside;
+    const auto root = outside.path() / "Scorvane";
+    const auto first = writeMatch(root, duel("20261214T180000", "Duel", true, 900.0f), true);
+    const auto second = writeMatch(root, duel("20261214T190000", "Duel", false, 901.0f), true);
+    const auto folder = first.parent_path();
+    const std::vector<Change> changes = {
+        {"a file made unreadable", [&] { fs::permissions(second, fs::perms::none); }},
+        {"the file readable again", [&] { fs::permissions(second, fs::perms::owner_read); }},
+        {"a folder made unreadable",
+         [&] { fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec); }},
+        {"a match arrives meanwhile",
+         [&] {
+             writeFile(folder / "late.csv",
+                       matchFileBytes(duel("20261214T200000", "Duel", true, 902.0f)));
+         }},
+        {"the folder readable again", [&] { fs::permissions(folder, fs::perms::owner_all); }},
+    };
+    followEachChange(root, changes);
+    fs::permissions(folder, fs::perms::owner_all);
+#endif
+}
+
+} // namespace
+} // namespace scorvane::test
+
+namespace scorvane::test {
+namespace {
+
+// Tonight's match as the session shows it follows its file: written again as a loss, then
+// removed.
+TEST(LiveSite, SessionShowsAMatchChangedOrGoneWithItsFile) {
+    TempDir folder;
+    LiveFolder live(folder.path());
+    const auto file = writeMatch(folder.path(), duel("20261215T203000", "Duel", true, 910.0f));
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* session;
+    } steps[] = {
+        {"a match tonight", [] {}, R"("matches":1,"wins":1,"losses":0)"},
+        {"its file written again as a loss",
+         [&] { writeFile(file, matchFileBytes(duel("20261215T203000", "Duel", false, 890.0f))); },
+         R"("matches":1,"wins":0,"losses":1)"},
+        {"its file removed", [&] { std::filesystem::remove(file); },
+         R"("session":{"matches":0,"wins":0,"losses":0)"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.make();
+        std::string session;
+        EXPECT_TRUE(BackgroundProcess::waitFor(
+            [&] {
+                live.season();
+                session = live.answer("/session.json");
+                return session.find(step.session) != std::string::npos;
+            },
+            std::chrono::seconds(60)))
+            << session << "\n"
+            << live.err();
+    }
+    EXPECT_EQ(live.answer("/overlay").find("wins win\">1<"), std::string::npos);
+}
+
+} // namespace
+} // namespace scorvane::test
+
+namespace scorvane::test {
+namespace {
+
+// A duo of fixed partners, tied for the most files: the season says it is a tie, never that
+// the player was given, until a match recorded here tells who plays at this machine.
+TEST(LiveSite, ATieForTheMostFilesIsSaidUntilThePlayerAtThisMachineSettlesIt) {
+    TempDir folder;
+    for (const std::string time : {"20261214T200000", "20261214T201000"}) {
+        MatchRows match;
+        match.time = time;
+        match.mode = "Doubles";
+        match.players = {player("Nova7", 0), player("Partner", 0), player("Foe " + time, 1),
+                         player("Other " + time, 1)};
+        writeMatch(folder.path(), match);
+    }
+    LiveFolder live(folder.path(), std::nullopt);
+
+    const auto tied = live.shownSeason();
+    const auto reason = tied["player_reason"].get<std::string>();
+    EXPECT_NE(reason.find("tied with 1 other name"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("at this machine"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("given with --player"), std::string::npos) << reason;
+
+    live.choosePlayer("Partner");
+    const auto settled = live.shownSeason();
+    EXPECT_EQ(settled["player"], "Partner");
+    EXPECT_EQ(settled["player_reason"],
+              "the player at this machine, as the matches recorded here tell");
 }
 
 } // namespace

@@ -21,6 +21,8 @@ public:
     // waits. On failure error is the system's reason.
     State take(const std::filesystem::path& file, std::string& error);
     bool held() const { return lock_.held(); }
+    // Lets go of the lock, as when its file went.
+    void release() { lock_ = system::FileLock(); }
 
 private:
     system::FileLock lock_;

@@ -93,11 +93,16 @@ SaveFolder::State SaveFolder::open(std::string& problem) {
 }
 
 SaveFolder::State SaveFolder::openLocked(std::string& problem) {
-    if (lock_.held()) {
-        return State::ready;
-    }
     const fs::path folder = platform::pathFromUtf8(savePath_);
     std::error_code error;
+    if (lock_.held()) {
+        if (fs::exists(fs::symlink_status(folder / kLockFileName, error))) {
+            return State::ready;
+        }
+        // The folder was removed, the lock file with it, and another recorder could take a
+        // new one: the lock is taken again in the folder there now.
+        lock_.release();
+    }
     if (!fs::exists(fs::symlink_status(folder, error))) {
         makeFolderLevels(
             savePath_,

@@ -129,18 +129,8 @@ void Companion::run() {
     watch.waitForPlayer = true;
     report::LiveSession live(watch, system, out, err);
 
-    // The season is read once, here; from then on it grows with what the watch finds. The
-    // recorder makes the folder when it is missing.
-    std::error_code missing;
-    while (!std::filesystem::is_directory(options_.folder, missing) || live.start()) {
-        std::unique_lock lock(mutex_);
-        if (wake_.wait_for(lock, std::chrono::seconds(2), [this] { return stopping_; })) {
-            return;
-        }
-    }
-    auto lines = site.refreshSession(live);
-    site.refreshSeason();
-
+    // The pages are served and their address said first, whatever the folder's state: they
+    // show the season once it can be read.
     serving::Server server(site.routes());
     if (const auto failure = server.listen(options_.listen)) {
         const auto where = options_.listen.address + ":" + std::to_string(options_.listen.port);
@@ -164,6 +154,35 @@ void Companion::run() {
             }
         }
     }
+
+    // The season is read once, here; from then on it follows what the watch finds. The
+    // recorder makes the folder when it is missing.
+    bool said = false;
+    for (;;) {
+        std::error_code error;
+        if (std::filesystem::is_directory(options_.folder, error)) {
+            if (!live.start()) {
+                break;
+            }
+        } else if (!said) {
+            said = true;
+            err << "scorvane: the save folder "
+                << report::terminalText(platform::utf8Path(options_.folder))
+                << (std::filesystem::exists(options_.folder, error) ? " is not a folder"
+                                                                    : " is not there yet")
+                << "; the season is shown once it is" << std::endl;
+        }
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::seconds(1),
+                           [this] { return stopping_ || lookNow_; })) {
+            if (stopping_) {
+                server.stop();
+                return;
+            }
+            lookNow_ = false;
+        }
+    }
+    auto lines = site.refreshSession(live);
     for (;;) {
         for (const auto& line : lines) {
             server.publish(line);

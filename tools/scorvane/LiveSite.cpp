@@ -49,11 +49,14 @@ constexpr std::string_view kNoSession =
     R"({"session":{"matches":0,"wins":0,"losses":0,"no_result":0,"modes":[]}})";
 
 std::string waitingPage(const std::filesystem::path& folder) {
+    // Looks again by itself: the season may be on its way (a long career being read, a
+    // folder not there yet).
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"refresh\" content=\"5\">\n"
            "<title>Scorvane</title>\n</head>\n<body>\n<h1>Scorvane report</h1>\n"
-           "<p>No match file below " +
+           "<p>No match file read below " +
            report::htmlText(platform::utf8Path(folder)) +
-           " yet. The season is here once a match is recorded.</p>\n</body>\n</html>\n";
+           " yet. The season is here once one can be read.</p>\n</body>\n</html>\n";
 }
 
 } // namespace
@@ -77,8 +80,53 @@ LiveSite::LiveSite(std::filesystem::path folder, std::optional<std::string> play
       sessionJson_(std::make_shared<const std::string>(kNoSession)) {}
 
 void LiveSite::file(const std::filesystem::path& file, std::string_view bytes) {
-    season_.add(file, bytes);
+    const auto [at, isNew] = files_.try_emplace(file);
+    if (!isNew && !at->second.unreadable && at->second.bytes == bytes) {
+        return;
+    }
+    at->second = {std::string(bytes), std::nullopt};
+    changed(at, isNew);
+}
+
+void LiveSite::unreadable(const std::filesystem::path& file, const std::string& reason) {
+    const auto [at, isNew] = files_.try_emplace(file);
+    if (!isNew && at->second.unreadable == reason) {
+        return;
+    }
+    at->second = {{}, reason};
+    changed(at, isNew);
+}
+
+void LiveSite::gone(const std::filesystem::path& file) {
+    if (files_.erase(file) > 0) {
+        resum_ = true;
+        seasonChanged_ = true;
+    }
+}
+
+void LiveSite::unlisted(const std::filesystem::path& folder) {
+    seasonChanged_ |= unlisted_.insert(folder).second;
+}
+
+void LiveSite::listed(const std::filesystem::path& folder) {
+    seasonChanged_ |= unlisted_.erase(folder) > 0;
+}
+
+void LiveSite::changed(Files::iterator file, bool isNew) {
+    if (isNew && std::next(file) == files_.end() && !resum_) {
+        appended_.push_back(file->first);
+    } else {
+        resum_ = true;
+    }
     seasonChanged_ = true;
+}
+
+void LiveSite::addToSeason(const Files::value_type& file) {
+    if (file.second.unreadable) {
+        season_.skip(file.first, *file.second.unreadable);
+    } else {
+        season_.add(file.first, file.second.bytes);
+    }
 }
 
 void LiveSite::sessionMatch(const std::string& jsonLine) {
@@ -86,10 +134,11 @@ void LiveSite::sessionMatch(const std::string& jsonLine) {
 }
 
 std::vector<std::string> LiveSite::refreshSession(const report::LiveSession& live) {
-    if (lines_.empty() && live.player() == shownPlayer_) {
+    if (lines_.empty() && live.player() == shownPlayer_ && live.revision() == shownRevision_) {
         return {};
     }
     shownPlayer_ = live.player();
+    shownRevision_ = live.revision();
     // Without --player the season is the session's player's, so both pages show one player.
     if (!player_ && sessionPlayer()) {
         seasonChanged_ = true;
@@ -98,9 +147,8 @@ std::vector<std::string> LiveSite::refreshSession(const report::LiveSession& liv
         liveOverlay(report::renderOverlay(live.player(), live.summary(), live.latest())));
     const std::lock_guard lock(mutex_);
     overlay_ = std::move(overlay);
-    if (!lines_.empty()) {
-        sessionJson_ = std::make_shared<const std::string>(lines_.back());
-    }
+    sessionJson_ =
+        std::make_shared<const std::string>(live.latestLine().value_or(std::string(kNoSession)));
     return std::exchange(lines_, {});
 }
 
@@ -109,10 +157,45 @@ void LiveSite::refreshSeason() {
         return;
     }
     seasonChanged_ = false;
-    const auto player = player_ ? player_ : sessionPlayer();
-    const auto report = report::buildReport(season_, report::ReportOptions{player, {}});
-    if (!report) {
+    if (resum_) {
+        season_ = {};
+        for (const auto& file : files_) {
+            addToSeason(file);
+        }
+        resum_ = false;
+    } else {
+        for (const auto& path : appended_) {
+            addToSeason(*files_.find(path));
+        }
+    }
+    appended_.clear();
+    auto player = player_ ? player_ : sessionPlayer();
+    // Without --player the season is the name in the most files, which the report says in
+    // its own words, unless the session's player is another (a tie settled by the player at
+    // this machine).
+    const auto names = report::namesByFileCount(season_, {});
+    const bool tie = names.size() > 1 && names[0].files == names[1].files;
+    const bool mostFiles =
+        !player_ && (!player || (!names.empty() && names[0].name == *player && !tie));
+    if (mostFiles) {
+        player.reset();
+    }
+    auto report = report::buildReport(season_, report::ReportOptions{player, {}});
+    // As the report: no season without a match file, or while the folder cannot be listed.
+    if (!report || files_.empty() || unlisted_.contains(folder_)) {
+        auto seasonPage = std::make_shared<const std::string>(waitingPage(folder_));
+        auto seasonJson = std::make_shared<const std::string>("null");
+        const std::lock_guard lock(mutex_);
+        seasonPage_ = std::move(seasonPage);
+        seasonJson_ = std::move(seasonJson);
         return;
+    }
+    report->skippedFolders = unlisted_.size();
+    if (!player_ && player) {
+        report->why = "the player at this machine, as the matches recorded here tell";
+    } else if (!player && tie) {
+        report->why += "; the season is the player's at this machine once a match of theirs is "
+                       "recorded";
     }
     auto seasonPage = std::make_shared<const std::string>(report::renderHtml(*report));
     auto seasonJson = std::make_shared<const std::string>(report::renderJson(*report));

@@ -4,10 +4,13 @@
 #include "season/Season.h"
 #include "serving/Routing.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,14 +22,18 @@ namespace scorvane::program {
 std::string liveOverlay(const std::string& page);
 
 // The season and the session as the pages show them, kept in memory: the season is read once
-// as the watch starts and then grows with each file the watch reads, so that a request never
-// reads the folder. The watch's thread brings the pages up to date; the server's thread reads
-// them.
+// as the watch starts and then follows what the watch tells of each file and folder, so that
+// a request never reads the folder, and the season is the one a report of the folder reads
+// now. The watch's thread brings the pages up to date; the server's thread reads them.
 class LiveSite final : public report::SessionListener {
 public:
     LiveSite(std::filesystem::path folder, std::optional<std::string> player);
 
     void file(const std::filesystem::path& file, std::string_view bytes) override;
+    void unreadable(const std::filesystem::path& file, const std::string& reason) override;
+    void gone(const std::filesystem::path& file) override;
+    void unlisted(const std::filesystem::path& folder) override;
+    void listed(const std::filesystem::path& folder) override;
     void sessionMatch(const std::string& jsonLine) override;
 
     // After each start or poll of the watch: brings the overlay and the session up to date
@@ -40,14 +47,31 @@ public:
 
 private:
     using Text = std::shared_ptr<const std::string>;
+    // A file as last read: its bytes, or why it could not be read.
+    struct FileState {
+        std::string bytes;
+        std::optional<std::string> unreadable;
+    };
+    using Files = std::map<std::filesystem::path, FileState>;
+
+    void changed(Files::iterator file, bool isNew);
+    void addToSeason(const Files::value_type& file);
     Text read(const Text& text) const;
     // The player the session follows, once it knows one.
     std::optional<std::string> sessionPlayer() const;
 
     std::filesystem::path folder_;
     std::optional<std::string> player_;
+    // Every file below the folder in path order, as the report reads them: the season is
+    // summed again from them when one changed or went, and only grows when the files new
+    // since come after all the others (a new match's file, as a rule).
+    Files files_;
+    std::set<std::filesystem::path> unlisted_;
     report::Season season_;
+    bool resum_ = false;
+    std::vector<std::filesystem::path> appended_;
     bool seasonChanged_ = true;
+    std::uint64_t shownRevision_ = 0;
     std::optional<std::string> shownPlayer_; // whose session the overlay shows
     std::vector<std::string> lines_;
 

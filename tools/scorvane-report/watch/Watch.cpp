@@ -135,6 +135,10 @@ void FolderWatch::poll(WatchEvents& events) {
             }
         }
     }
+    if (!lastRetry_ || now - *lastRetry_ >= kRetryEvery) {
+        lastRetry_ = now;
+        retry(events);
+    }
 
     for (auto at = pending_.begin(); at != pending_.end();) {
         const auto file = at->first;
@@ -154,9 +158,46 @@ void FolderWatch::poll(WatchEvents& events) {
     }
 }
 
+void FolderWatch::retry(WatchEvents& events) {
+    // A folder removed while a file in it is held open (as the recorder holds its lock) is
+    // never told gone by the system: the save folder itself is looked for.
+    if (const auto root = folders_.find(root_);
+        root != folders_.end() && !root->second.unlisted && !system_.isFolder(root_)) {
+        forget(root_, events);
+        return; // the next poll lists it, or says it cannot
+    }
+    if (const auto root = folders_.find(root_);
+        root != folders_.end() && root->second.followed && system_.changes() != nullptr) {
+        system_.changes()->follow(root_); // made again meanwhile: told at the next take
+    }
+    const std::vector<std::filesystem::path> files(unreadable_.begin(), unreadable_.end());
+    for (const auto& file : files) {
+        look(file, system_.stamp(file), events);
+    }
+    std::vector<std::filesystem::path> unlisted;
+    for (const auto& [path, folder] : folders_) {
+        if (folder.unlisted) {
+            unlisted.push_back(path);
+        }
+    }
+    for (const auto& path : unlisted) {
+        if (folders_.contains(path)) {
+            relist(path, events, true);
+        }
+    }
+}
+
 void FolderWatch::takeChanges(FolderChanges& changes, WatchEvents& events) {
     FolderChangeList list;
     changes.take(list);
+    // A folder before those below it.
+    std::sort(list.unfollowed.begin(), list.unfollowed.end());
+    for (const auto& path : list.unfollowed) {
+        if (const auto found = folders_.find(path); found != folders_.end()) {
+            found->second.followed = false;
+            lookAgain(path, events, true);
+        }
+    }
     if (list.lost) {
         // The system dropped some: every followed folder is listed again, and followed again
         // where it still can be.
@@ -181,19 +222,43 @@ void FolderWatch::takeChanges(FolderChanges& changes, WatchEvents& events) {
     }
 }
 
-void FolderWatch::changed(const std::filesystem::path& path, WatchEvents& events) {
-    if (folders_.contains(path)) {
-        if (!system_.isFolder(path)) { // gone, or renamed
-            forget(path);
-            if (const auto parent = folders_.find(path.parent_path()); parent != folders_.end()) {
-                parent->second.subfolders.erase(path.filename());
-            }
+void FolderWatch::lookAgain(const std::filesystem::path& path, WatchEvents& events, bool replaced) {
+    if (!system_.isFolder(path)) { // gone, or renamed
+        forget(path, events);
+        if (const auto parent = folders_.find(path.parent_path()); parent != folders_.end()) {
+            parent->second.subfolders.erase(path.filename());
         }
         return;
     }
+    if (!replaced) {
+        relist(path, events); // its rights may have changed
+        return;
+    }
+    // Removed and made again, or renamed over: the one there now is followed afresh and
+    // listed, and what it no longer holds is told gone.
+    auto& folder = folders_[path];
+    if (folder.followed) {
+        system_.changes()->unfollow(path);
+        folder.followed = false;
+    }
+    const bool wasUnlisted = folder.unlisted;
+    relist(path, events, true);
+    if (const auto found = folders_.find(path);
+        found != folders_.end() && !found->second.unlisted && !wasUnlisted) {
+        events.listed(path);
+    }
+}
+
+void FolderWatch::changed(const std::filesystem::path& path, WatchEvents& events) {
+    if (folders_.contains(path)) {
+        lookAgain(path, events, false);
+        return;
+    }
     const auto parent = folders_.find(path.parent_path());
-    if (parent == folders_.end() || !parent->second.followed) {
-        return; // in a folder not listed yet, whose listing will find it, or in a polled one
+    if (parent == folders_.end() || !parent->second.followed || parent->second.unlisted) {
+        // In a folder not listed yet or that cannot be listed, whose listing will find it, or
+        // in a polled one.
+        return;
     }
     auto& folder = parent->second;
     if (system_.isFolder(path)) {
@@ -206,11 +271,14 @@ void FolderWatch::changed(const std::filesystem::path& path, WatchEvents& events
     }
     const auto stamp = system_.stamp(path);
     if (!stamp) { // gone, or renamed
-        folder.files.erase(path.filename());
+        if (folder.files.erase(path.filename()) > 0) {
+            dropFile(path, events);
+        }
         pending_.erase(path);
         return;
     }
-    folder.files.try_emplace(path.filename());
+    // Told of, it is read again even with the same stamp: its rights may have changed.
+    folder.files.insert_or_assign(path.filename(), std::nullopt);
     look(path, stamp, events);
 }
 
@@ -237,13 +305,32 @@ void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events,
 
     FolderListing listing;
     if (const auto error = system_.list(path, listing)) {
+        if (path != root_ && !system_.isFolder(path)) {
+            // It went since: its parent's listing or notice no longer names it.
+            forget(path, events);
+            if (const auto parent = folders_.find(path.parent_path()); parent != folders_.end()) {
+                parent->second.subfolders.erase(path.filename());
+            }
+            return;
+        }
+        // A reader of the folder finds nothing below it now.
+        for (const auto& [name, stamp] : folder.files) {
+            dropFile(path / name, events);
+        }
+        folder.files.clear();
+        for (const auto& sub : std::exchange(folder.subfolders, {})) {
+            forget(path / sub, events);
+        }
         if (!folder.unlisted) {
             folder.unlisted = true;
             events.unlisted(path, *error);
         }
         return;
     }
-    folder.unlisted = false;
+    if (folder.unlisted) {
+        folder.unlisted = false;
+        events.listed(path);
+    }
 
     // Listings come in path order, so a folder of match files arrives in stamp order.
     decltype(folder.files) files;
@@ -271,12 +358,12 @@ void FolderWatch::relist(const std::filesystem::path& path, WatchEvents& events,
     }
     for (const auto& gone : folder.subfolders) {
         if (!subfolders.contains(gone)) {
-            forget(path / gone);
+            forget(path / gone, events);
         }
     }
     for (const auto& [gone, stamp] : folder.files) {
         if (!files.contains(gone)) {
-            pending_.erase(path / gone);
+            dropFile(path / gone, events);
         }
     }
     folder.files = std::move(files);
@@ -308,14 +395,24 @@ void FolderWatch::findHotFolders() {
     hotStale_ = false;
 }
 
-void FolderWatch::forget(const std::filesystem::path& path) {
+void FolderWatch::dropFile(const std::filesystem::path& file, WatchEvents& events) {
+    pending_.erase(file);
+    unreadable_.erase(file);
+    readLately_.erase(file);
+    events.gone(file);
+}
+
+void FolderWatch::forget(const std::filesystem::path& path, WatchEvents& events) {
     const auto found = folders_.find(path);
     if (found == folders_.end()) {
         return;
     }
     const auto subfolders = std::move(found->second.subfolders);
     for (const auto& [file, stamp] : found->second.files) {
-        pending_.erase(path / file);
+        dropFile(path / file, events);
+    }
+    if (found->second.unlisted) {
+        events.listed(path);
     }
     if (found->second.followed) {
         system_.changes()->unfollow(path);
@@ -325,7 +422,7 @@ void FolderWatch::forget(const std::filesystem::path& path) {
     settling_.erase(path);
     hotStale_ = true;
     for (const auto& sub : subfolders) {
-        forget(path / sub);
+        forget(path / sub, events);
     }
 }
 
@@ -367,6 +464,8 @@ void FolderWatch::look(const std::filesystem::path& file, std::optional<FileStam
         settle();
     };
     if (stamp->size > Season::kLargestFile) {
+        unreadable_.erase(file);
+        events.unreadable(file, "too large for a match file");
         giveUp("too large for a match file");
         return;
     }
@@ -374,25 +473,38 @@ void FolderWatch::look(const std::filesystem::path& file, std::optional<FileStam
     std::optional<std::string> notWhole;
     if (found != pending_.end() && found->second.stamp == stamp) {
         notWhole = found->second.reason; // unchanged since the last look
-    } else if (auto error = system_.read(file, bytes_)) {
-        // Waiting mends no refusal of the system's: say it now, in its words.
-        giveUp(*error);
-        return;
-    } else if (auto reason = parser_.parse(bytes_)) {
-        if (parser_.foreign()) {
-            giveUp(*reason);
+    } else {
+        if (auto error = system_.read(file, bytes_)) {
+            // Waiting mends no refusal of the system's: say it now, in its words, and once;
+            // it is tried again, as rights can change without the file's stamp.
+            events.unreadable(file, *error);
+            if (unreadable_.insert(file).second) {
+                events.skipped(file, *error);
+            }
+            pending_.erase(file);
+            if (settled != nullptr) {
+                *settled = std::nullopt;
+            }
             return;
         }
-        notWhole = std::move(reason);
-    } else if (auto missing = parser_.unfinished()) {
-        notWhole = std::move(missing);
-    } else {
-        settle();
-        if (!followed && started_) { // the files there at start are old
-            readLately_[file] = now;
+        unreadable_.erase(file);
+        events.read(file, bytes_);
+        if (auto reason = parser_.parse(bytes_)) {
+            if (parser_.foreign()) {
+                giveUp(*reason);
+                return;
+            }
+            notWhole = std::move(reason);
+        } else if (auto missing = parser_.unfinished()) {
+            notWhole = std::move(missing);
+        } else {
+            settle();
+            if (!followed && started_) { // the files there at start are old
+                readLately_[file] = now;
+            }
+            events.match(file, bytes_, parser_);
+            return;
         }
-        events.match(file, bytes_, parser_);
-        return;
     }
 
     if (found == pending_.end()) {

@@ -72,6 +72,20 @@ public:
                        const MatchFileParser& parsed) = 0;
     virtual void skipped(const std::filesystem::path& file, const std::string& reason) = 0;
     virtual void unlisted(const std::filesystem::path& folder, const std::string& reason) = 0;
+
+    // What a reader of the folder finds now, for a copy of the folder kept in step with it.
+    // Each call replaces what the file or folder was told as before.
+    // The file's bytes as read, whole or not yet; before match() for a whole one.
+    virtual void read(const std::filesystem::path& /*file*/, std::string_view /*bytes*/) {}
+    // The file is there and cannot be read (too large, or the system's reason), each time a
+    // look finds it so, though skipped() says it once.
+    virtual void unreadable(const std::filesystem::path& /*file*/, const std::string& /*reason*/) {}
+    // The file is no longer there: removed, renamed away, or its folder went or cannot be
+    // listed.
+    virtual void gone(const std::filesystem::path& /*file*/) {}
+    // A folder unlisted() told of lists again or went, or a folder removed and made again
+    // under the same name is followed again.
+    virtual void listed(const std::filesystem::path& /*folder*/) {}
 };
 
 // Finds the .csv files below a folder as they appear, in either layout the plug-in writes.
@@ -81,14 +95,20 @@ public:
 // changed last, so those are looked at every poll and the others a slice at a time. A file
 // the plug-in is still writing is looked at again at each poll until it reads whole, or given
 // up on when it still does not some seconds after it was first seen. A file that changes
-// after it was read is read again.
+// after it was read is read again, and one that goes is told gone. What the notices cannot
+// tell (a file or folder that cannot be read becoming readable where the system tells no
+// change of rights) is looked at again every few seconds: only those files and folders.
 class FolderWatch {
 public:
     static constexpr auto kGiveUpAfter = std::chrono::seconds(10);
+    // Files that could not be read and folders that could not be listed are tried again this
+    // often.
+    static constexpr auto kRetryEvery = std::chrono::seconds(4);
     // A folder that changed is listed again at the polls that follow for this long, for file
     // systems that keep folder times to the second or coarser.
     static constexpr auto kSettleTime = std::chrono::seconds(3);
-    // Every folder is listed again this often, whatever its time says.
+    // Every folder the system does not tell of is listed again this often, whatever its time
+    // says, and its files' stamps looked at: a file written in place leaves its folder's time.
     static constexpr auto kSweepEvery = std::chrono::seconds(60);
     // The folders changed last, looked at every poll; each other folder is looked at once
     // every this many polls.
@@ -126,8 +146,14 @@ private:
     void relist(const std::filesystem::path& path, WatchEvents& events, bool lookAtKnown = false);
     void takeChanges(FolderChanges& changes, WatchEvents& events);
     void changed(const std::filesystem::path& path, WatchEvents& events);
+    // A known folder told of: listed again, or forgotten when it went; replaced when the
+    // system ended its following, so that the one there now is followed afresh.
+    void lookAgain(const std::filesystem::path& path, WatchEvents& events, bool replaced);
+    void retry(WatchEvents& events);
     void findHotFolders();
-    void forget(const std::filesystem::path& path);
+    // The folder and all below it, each file told gone.
+    void forget(const std::filesystem::path& path, WatchEvents& events);
+    void dropFile(const std::filesystem::path& file, WatchEvents& events);
     // Reads the file and hands it on, or keeps it pending, or gives up on it.
     void look(const std::filesystem::path& file, std::optional<FileStamp> stamp,
               WatchEvents& events);
@@ -139,6 +165,8 @@ private:
     std::map<std::filesystem::path, Folder> folders_;
     std::map<std::filesystem::path, Pending> pending_;
     std::map<std::filesystem::path, WatchSystem::Clock::time_point> readLately_; // polled ones
+    std::set<std::filesystem::path> unreadable_; // said once, tried again until they read
+    std::optional<WatchSystem::Clock::time_point> lastRetry_;
     bool started_ = false; // past the first listing
     std::optional<WatchSystem::Clock::time_point> lastSweep_;
     std::set<std::filesystem::path> settling_; // changed within the settle time

@@ -256,9 +256,6 @@ std::optional<int> LiveSession::poll() {
 
 void LiveSession::match(const std::filesystem::path& file, std::string_view bytes,
                         const MatchFileParser& parsed) {
-    if (options_.listener != nullptr) {
-        options_.listener->file(file, bytes);
-    }
     if (firstFiles_) {
         firstFiles_->add(file, bytes);
         return;
@@ -270,13 +267,11 @@ void LiveSession::match(const std::filesystem::path& file, std::string_view byte
 }
 
 void LiveSession::take(const Reading& reading, std::vector<std::string>& lines) {
+    ++revision_; // a file read again may have left the session without a line
     if (!session_.take(reading.file, reading.identity, reading.match)) {
         return;
     }
     const auto& match = *reading.match;
-    if (!latest_ || std::tie(latest_->time, latest_->file) < std::tie(match.time, match.file)) {
-        latest_ = match;
-    }
     const auto summary = session_.summary();
     if (options_.listener != nullptr) {
         options_.listener->sessionMatch(jsonLine(match, summary));
@@ -297,7 +292,7 @@ std::optional<int> LiveSession::print(const std::vector<std::string>& lines) {
 
 void LiveSession::writePage() {
     const auto error =
-        writeOverlay(*options_.overlay, renderOverlay(player_, session_.summary(), latest_));
+        writeOverlay(*options_.overlay, renderOverlay(player_, session_.summary(), latest()));
     if (error && !overlayFailed_) {
         err_ << options_.program << ": cannot write " << terminalText(utf8Path(*options_.overlay))
              << ": " << terminalText(*error) << "\n";
@@ -308,11 +303,64 @@ void LiveSession::writePage() {
 void LiveSession::skipped(const std::filesystem::path& file, const std::string& reason) {
     err_ << options_.program << ": skipped " << terminalText(utf8Path(file)) << ": "
          << terminalText(reason) << "\n";
+    drop(file);
 }
 
 void LiveSession::unlisted(const std::filesystem::path& folder, const std::string& reason) {
+    if (options_.listener != nullptr) {
+        options_.listener->unlisted(folder);
+    }
+    if (folder == options_.folder) {
+        err_ << options_.program << ": cannot list the save folder "
+             << terminalText(utf8Path(folder)) << ": " << terminalText(reason)
+             << "; the season follows it again once it can be listed\n";
+        return;
+    }
     err_ << options_.program << ": skipped folder " << terminalText(utf8Path(folder))
          << ": cannot be listed: " << terminalText(reason) << "\n";
+}
+
+void LiveSession::listed(const std::filesystem::path& folder) {
+    if (options_.listener != nullptr) {
+        options_.listener->listed(folder);
+    }
+    if (folder == options_.folder) {
+        err_ << options_.program << ": the save folder " << terminalText(utf8Path(folder))
+             << " is there again: following it\n";
+    }
+}
+
+void LiveSession::read(const std::filesystem::path& file, std::string_view bytes) {
+    if (options_.listener != nullptr) {
+        options_.listener->file(file, bytes);
+    }
+}
+
+void LiveSession::unreadable(const std::filesystem::path& file, const std::string& reason) {
+    if (options_.listener != nullptr) {
+        options_.listener->unreadable(file, reason);
+    }
+    drop(file);
+}
+
+void LiveSession::gone(const std::filesystem::path& file) {
+    if (options_.listener != nullptr) {
+        options_.listener->gone(file);
+    }
+    drop(file);
+}
+
+void LiveSession::drop(const std::filesystem::path& file) {
+    const auto name = below(options_.folder, file);
+    std::erase_if(arrived_, [&](const Reading& reading) { return reading.file == name; });
+    if (session_.forget(name)) {
+        ++revision_;
+    }
+}
+
+std::optional<std::string> LiveSession::latestLine() const {
+    const auto match = latest();
+    return match ? std::optional(jsonLine(*match, session_.summary())) : std::nullopt;
 }
 
 int runWatch(const WatchOptions& options) {

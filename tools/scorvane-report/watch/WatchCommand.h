@@ -19,8 +19,16 @@ namespace scorvane::report {
 class SessionListener {
 public:
     virtual ~SessionListener() = default;
-    // The files there at start first. The bytes hold until the call returns.
+    // Each file as read, whole or not, the files there at start first; a file read again
+    // replaces what it read as before. The bytes hold until the call returns.
     virtual void file(const std::filesystem::path& file, std::string_view bytes) = 0;
+    // A file there that cannot be read, and why (see WatchEvents::unreadable).
+    virtual void unreadable(const std::filesystem::path& file, const std::string& reason) = 0;
+    virtual void gone(const std::filesystem::path& file) = 0;
+    // A folder below the watched one (or the watched one) that cannot be listed, and when it
+    // lists again or went.
+    virtual void unlisted(const std::filesystem::path& folder) = 0;
+    virtual void listed(const std::filesystem::path& folder) = 0;
     virtual void sessionMatch(const std::string& jsonLine) = 0;
 };
 
@@ -55,12 +63,20 @@ public:
     // Empty while waiting for a player.
     const std::string& player() const { return player_; }
     SessionSummary summary() const { return session_.summary(); }
-    const std::optional<SessionMatch>& latest() const { return latest_; }
+    std::optional<SessionMatch> latest() const { return session_.latest(); }
+    // The JSON line of the newest match with the session as it is now; nothing before one.
+    std::optional<std::string> latestLine() const;
+    // Moves on whenever the session may show something else: a match in, changed or gone.
+    std::uint64_t revision() const { return revision_; }
 
     void match(const std::filesystem::path& file, std::string_view bytes,
                const MatchFileParser& parsed) override;
     void skipped(const std::filesystem::path& file, const std::string& reason) override;
     void unlisted(const std::filesystem::path& folder, const std::string& reason) override;
+    void read(const std::filesystem::path& file, std::string_view bytes) override;
+    void unreadable(const std::filesystem::path& file, const std::string& reason) override;
+    void gone(const std::filesystem::path& file) override;
+    void listed(const std::filesystem::path& folder) override;
 
 private:
     // What a file read as: the match it holds and the player's part in it, if any.
@@ -77,6 +93,8 @@ private:
     // Adds the match, and its line when it is in the session.
     void take(const Reading& reading, std::vector<std::string>& lines);
     std::optional<int> print(const std::vector<std::string>& lines);
+    // The file holds no session match any more.
+    void drop(const std::filesystem::path& file);
     void writePage();
 
     WatchOptions options_;
@@ -87,7 +105,7 @@ private:
     std::string player_;
     std::optional<Season> firstFiles_; // the files found at start, until the player is known
     std::vector<Reading> arrived_;     // in this poll
-    std::optional<SessionMatch> latest_;
+    std::uint64_t revision_ = 0;
     bool overlayFailed_ = false;
     std::optional<std::string> chosen_;
 };
