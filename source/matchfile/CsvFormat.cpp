@@ -138,12 +138,6 @@ std::string fileNameSafe(std::string_view name) {
     return safe;
 }
 
-std::string playerKey(std::uint64_t id) {
-    char digits[24];
-    const char* end = std::to_chars(digits, digits + sizeof digits, id).ptr;
-    return std::string(digits, static_cast<std::size_t>(end - digits));
-}
-
 void appendRow(std::string& out, std::string_view timestamp, std::string_view gameMode,
                const PlayerRecord& record) {
     // Ten ints of at most 11 characters each, their commas, the rating and the line end.

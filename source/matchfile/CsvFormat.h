@@ -19,9 +19,6 @@ std::string csvText(std::string_view text);
 // (< > : " / \ | ? * and 0x00-0x1F) becomes '_'.
 std::string fileNameSafe(std::string_view name);
 
-// The table key of a unique id: its unsigned decimal digits.
-std::string playerKey(std::uint64_t id);
-
 // One row with its line end; numbers in the classic locale, the rating with six significant
 // digits.
 std::string formatRow(std::string_view timestamp, std::string_view gameMode,

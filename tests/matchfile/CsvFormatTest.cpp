@@ -61,14 +61,6 @@ TEST(FileNameSafe, ReplacesEveryByteWindowsRefusesInAName) {
     }
 }
 
-TEST(PlayerKey, IsTheUnsignedDecimalId) {
-    EXPECT_EQ(scorvane::playerKey(0), "0");
-    EXPECT_EQ(scorvane::playerKey(9), "9");
-    EXPECT_EQ(scorvane::playerKey(76561198000000001ULL), "76561198000000001");
-    EXPECT_EQ(scorvane::playerKey(std::numeric_limits<std::uint64_t>::max()),
-              "18446744073709551615");
-}
-
 TEST(FormatRow, WritesTheFourteenColumns) {
     PlayerRecord nova{{0, 452, 2, 1, 3, 5, 1, 1, 3, true, 912.4567f}, "Nova7"};
     EXPECT_EQ(scorvane::formatRow("20261215T203000", "Alpha_Ranked", nova),

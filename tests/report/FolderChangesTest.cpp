@@ -1,4 +1,4 @@
-#include "scorvane-report/watch/FolderChanges.h"
+#include "system/SystemFolderChanges.h"
 
 #include "Files.h"
 #include "TempDir.h"
@@ -18,11 +18,11 @@ using namespace std::chrono_literals;
 
 // Takes what the system tells until every path expected has been told, or a limit far past
 // what a loaded machine needs has run out. What was told besides is left in told.
-bool toldOf(report::FolderChanges& changes, const std::set<fs::path>& expected,
+bool toldOf(system::FolderChanges& changes, const std::set<fs::path>& expected,
             std::set<fs::path>& told) {
     const auto limit = std::chrono::steady_clock::now() + 60s;
     for (;;) {
-        report::FolderChangeList list;
+        system::FolderChangeList list;
         changes.take(list);
         EXPECT_FALSE(list.lost);
         told.insert(list.paths.begin(), list.paths.end());
@@ -43,7 +43,7 @@ TEST(FolderChanges, TellsOfFilesAndFoldersAsTheyChange) {
 #if !defined(_WIN32) && !defined(__linux__)
     GTEST_SKIP() << "no change notification here: the watch polls";
 #endif
-    auto changes = report::systemFolderChanges();
+    auto changes = system::systemFolderChanges();
     ASSERT_NE(changes, nullptr);
     TempDir folder;
     const auto root = folder.path();

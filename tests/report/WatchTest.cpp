@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 // A folder tree in memory with a clock that moves only when told. Every change moves the
 // time of the folder it happens in, as real file systems do, unless told otherwise. With
 // notifying set it also tells of the changes in the folders it follows, as inotify does.
-class FakeFiles final : public WatchSystem, public report::FolderChanges {
+class FakeFiles final : public WatchSystem, public system::FolderChanges {
 public:
     explicit FakeFiles(fs::path rootFolder = "/season") : root(std::move(rootFolder)) {
         folders[root] = tick();
@@ -75,7 +75,7 @@ public:
         bytes = found->second.bytes;
         return std::nullopt;
     }
-    report::FolderChanges* changes() override { return notifying ? this : nullptr; }
+    system::FolderChanges* changes() override { return notifying ? this : nullptr; }
 
     bool follow(const fs::path& folder) override {
         if (refused.contains(folder)) {
@@ -85,7 +85,7 @@ public:
         return true;
     }
     void unfollow(const fs::path& folder) override { followed.erase(folder); }
-    void take(report::FolderChangeList& changes) override { changes = std::exchange(told, {}); }
+    void take(system::FolderChangeList& changes) override { changes = std::exchange(told, {}); }
 
     // Makes the folder and those above it that are missing.
     void makeFolder(const fs::path& folder) {
@@ -144,7 +144,7 @@ public:
     bool notifying = false;
     std::set<fs::path> followed;
     std::set<fs::path> refused; // not followed: polled
-    report::FolderChangeList told;
+    system::FolderChangeList told;
     int folderTimes = 0;
     int lists = 0;
     int reads = 0;

@@ -5,6 +5,7 @@
 #include "Process.h"
 #include "TempDir.h"
 
+#include "BuiltFiles.h"
 #include "scorvane-report/views/Overlay.h"
 #include "scorvane-report/watch/Watch.h"
 
@@ -151,7 +152,7 @@ nlohmann::json seasonFigures(const std::string& text) {
 // The report program's reading of the folder, the judge of the live season.
 nlohmann::json reportedSeason(const fs::path& folder) {
     const auto result =
-        runProcess({SCORVANE_REPORT_PROGRAM, "--json", "--player", "Nova7", folder.string()});
+        runProcess({reportProgram(), "--json", "--player", "Nova7", folder.string()});
     return result.exitCode == 0 ? seasonFigures(result.out) : nlohmann::json();
 }
 

@@ -3,6 +3,7 @@
 #include "Files.h"
 #include "TempDir.h"
 #include "platform/Utf8.h"
+#include "system/Unicode.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ namespace scorvane::test {
 namespace {
 
 // Narrow texts in the tests are UTF-8, as std::filesystem gives paths here.
-using platform::widen;
+using system::widen;
 
 // Quoted so that the child's C runtime splits the command line back into this argument.
 std::wstring quoted(const std::wstring& argument) {

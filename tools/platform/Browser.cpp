@@ -1,6 +1,7 @@
 #include "Browser.h"
 
 #include "Utf8.h"
+#include "system/Unicode.h"
 
 #include <string>
 #include <system_error>
@@ -49,7 +50,7 @@ BrowserStart openInBrowser(const std::filesystem::path& page, std::string& error
 }
 
 BrowserStart openAddressInBrowser(const std::string& address, std::string& error) {
-    return shellOpen(widen(address).c_str(), error);
+    return shellOpen(system::widen(address).c_str(), error);
 }
 
 #else

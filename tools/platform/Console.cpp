@@ -1,4 +1,5 @@
 #include "Console.h"
+#include "system/Unicode.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -78,7 +79,7 @@ private:
     // Shows the first bytes and keeps the rest for later.
     bool show(std::size_t bytes) {
         const auto text = pending();
-        const auto wide = widen(text.substr(0, bytes));
+        const auto wide = system::widen(text.substr(0, bytes));
         bool shown = true;
         for (std::size_t done = 0; done < wide.size() && shown;) {
             DWORD written = 0;

@@ -1,4 +1,5 @@
 #include "Utf8.h"
+#include "system/Unicode.h"
 
 #if defined(_WIN32)
 # include <windows.h>
@@ -15,7 +16,7 @@ std::vector<std::string> programArguments(int, char**) {
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> arguments;
     for (int i = 1; wide != nullptr && i < count; ++i) {
-        arguments.push_back(narrow(wide[i]));
+        arguments.push_back(system::narrow(wide[i]));
     }
     LocalFree(wide);
     return arguments;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "system/Unicode.h"
-
 #include <string>
 #include <vector>
 
@@ -11,11 +9,5 @@ namespace scorvane::platform {
 // The arguments after the program's name. Windows hands main() text in the ANSI code page, so
 // there they are read again from the UTF-16 command line.
 std::vector<std::string> programArguments(int argc, char** argv);
-
-// The system room converts paths and wide text; the programs name them here as they always did.
-using system::narrow;
-using system::pathFromUtf8;
-using system::utf8Path;
-using system::widen;
 
 } // namespace scorvane::platform

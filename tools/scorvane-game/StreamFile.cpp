@@ -2,6 +2,7 @@
 
 #include "platform/Utf8.h"
 #include "system/ReadWhole.h"
+#include "system/Unicode.h"
 
 #include <nlohmann/json.hpp>
 
@@ -105,10 +106,10 @@ std::vector<StreamMessage> readStream(std::string_view text, const std::string& 
 
 std::vector<StreamMessage> loadStreamFile(const std::string& path) {
     std::error_code error;
-    if (std::filesystem::is_directory(platform::pathFromUtf8(path), error)) {
+    if (std::filesystem::is_directory(system::pathFromUtf8(path), error)) {
         throw StreamFileError(path + ": is a folder, not a stream file");
     }
-    const auto text = system::readFileBounded(platform::pathFromUtf8(path), kMaxStreamBytes);
+    const auto text = system::readFileBounded(system::pathFromUtf8(path), kMaxStreamBytes);
     if (text.failedWith(std::errc::file_too_large)) {
         throw StreamFileError(path + ": larger than " +
                               std::to_string(kMaxStreamBytes / (1024 * 1024)) +

@@ -4,6 +4,7 @@
 #include "platform/Utf8.h"
 #include "system/KnownFolders.h"
 #include "system/PathText.h"
+#include "system/Unicode.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +23,7 @@ constexpr char kSeparator = system::kPreferredSeparator;
 // The user's Documents on Windows, the home folder elsewhere; empty when the system has none.
 std::string userFolder() {
     const auto folder = system::userFolder();
-    return folder ? platform::utf8Path(*folder) : "";
+    return folder ? system::utf8Path(*folder) : "";
 }
 
 // The match file's writer joins its folders with '/'.
@@ -39,22 +40,22 @@ constexpr std::size_t kLongestName = 255;
 // A file where the folder or one of its parents should be, or a name too long, says more than
 // the system's reason, which on Windows is only that the path is not found.
 std::string folderProblem(const std::string& folder, const std::string& reason) {
-    for (const fs::path& name : platform::pathFromUtf8(folder)) {
+    for (const fs::path& name : system::pathFromUtf8(folder)) {
         if (name.native().size() > kLongestName) {
-            const std::string text = platform::utf8Path(name);
+            const std::string text = system::utf8Path(name);
             return "the name " + text.substr(0, 16) + "... is too long (" +
                    std::to_string(name.native().size()) + " characters, " +
                    std::to_string(kLongestName) + " at most)";
         }
     }
     std::error_code error;
-    for (fs::path level = platform::pathFromUtf8(folder); !level.empty();
+    for (fs::path level = system::pathFromUtf8(folder); !level.empty();
          level = level.parent_path()) {
         const auto status = fs::status(level, error);
         if (fs::exists(status)) {
             return fs::is_directory(status)
                        ? reason
-                       : shown(platform::utf8Path(level)) + " is a file, not a folder";
+                       : shown(system::utf8Path(level)) + " is a file, not a folder";
         }
         if (level == level.parent_path()) {
             break;
@@ -93,7 +94,7 @@ SaveFolder::State SaveFolder::open(std::string& problem) {
 }
 
 SaveFolder::State SaveFolder::openLocked(std::string& problem) {
-    const fs::path folder = platform::pathFromUtf8(savePath_);
+    const fs::path folder = system::pathFromUtf8(savePath_);
     std::error_code error;
     if (lock_.held()) {
         if (fs::exists(fs::symlink_status(folder / kLockFileName, error))) {

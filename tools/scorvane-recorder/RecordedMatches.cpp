@@ -4,6 +4,7 @@
 #include "platform/Utf8.h"
 #include "system/FileWriting.h"
 #include "system/ReadWhole.h"
+#include "system/Unicode.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -55,13 +56,29 @@ std::optional<MatchIdentity> identityOf(const EndedMatch& match) {
         appendRow(rows, "", match.gameMode, row);
     }
     // A guid the stream sent with spaces, line ends or at great length is kept as its digest.
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of the inlined operator+ chains.
     MatchIdentity identity;
-    identity.guid = isToken(match.matchGuid) ? match.matchGuid : "~" + digestOf(match.matchGuid);
-    identity.digest = digestOf(match.gameMode + "\n" + rows);
+    if (isToken(match.matchGuid)) {
+        identity.guid = match.matchGuid;
+    } else {
+        identity.guid = "~";
+        identity.guid += digestOf(match.matchGuid);
+    }
+    const auto digestWith = [&](std::string_view scores) {
+        std::string text = match.gameMode;
+        text += '\n';
+        text += scores;
+        text += rows;
+        return digestOf(text);
+    };
+    identity.digest = digestWith("");
     // An earlier record put the score of the side taken as its own first.
     const auto earlier = [&](std::int32_t own, std::int32_t other) {
-        return digestOf(match.gameMode + '\n' + std::to_string(own) + '-' + std::to_string(other) +
-                        '\n' + rows);
+        std::string scores = std::to_string(own);
+        scores += '-';
+        scores += std::to_string(other);
+        scores += '\n';
+        return digestWith(scores);
     };
     identity.earlierDigests = {earlier(match.ownScore, match.otherScore),
                                earlier(match.otherScore, match.ownScore)};
@@ -75,7 +92,7 @@ void RecordedMatches::load(const std::filesystem::path& file, std::vector<std::s
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
         return;
     }
-    const std::string source = platform::utf8Path(file);
+    const std::string source = system::utf8Path(file);
     const auto bytes = system::readFileBounded(file, kLargestFile);
     if (bytes) {
         read(*bytes, source, notes);
@@ -163,7 +180,7 @@ std::optional<std::string> RecordedMatches::add(const MatchIdentity& match) {
         }
     }
     if (!done) {
-        return platform::utf8Path(file_) + " could not be written: " + done.error();
+        return system::utf8Path(file_) + " could not be written: " + done.error();
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/StopRequests.h"
 #include "platform/Utf8.h"
+#include "system/Unicode.h"
 
 #include <chrono>
 #include <memory>
@@ -98,7 +99,7 @@ std::optional<RecorderSettings> checkRecorderOptions(const RecorderOptions& opti
     settings.player = options.player;
     settings.enableStatsApi = options.enableStatsApi;
     if (options.gameFolder) {
-        settings.gameFolder = platform::pathFromUtf8(*options.gameFolder);
+        settings.gameFolder = system::pathFromUtf8(*options.gameFolder);
     }
     if (!options.enableStatsApi) {
         settings.savePath = asSaveFolder(options.savePath.value_or(defaultSaveFolder()));

@@ -4,6 +4,7 @@
 #include "system/FileWriting.h"
 #include "system/KnownFolders.h"
 #include "system/ReadWhole.h"
+#include "system/Unicode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -369,7 +370,7 @@ std::optional<std::string> notASettingFile(const fs::path& file) {
     }
     if (fs::is_symlink(fs::symlink_status(file, error)) && !fs::exists(status)) {
         const fs::path target = fs::read_symlink(file, error);
-        return "a link to " + platform::utf8Path(target) + ", which is not there";
+        return "a link to " + system::utf8Path(target) + ", which is not there";
     }
     if (fs::is_directory(status)) {
         return "a folder, not the setting file";
@@ -382,7 +383,7 @@ std::optional<std::string> gameFolderProblem(const fs::path& installFolder) {
     if (fs::is_directory(installFolder, error) || !fs::exists(installFolder, error)) {
         return std::nullopt;
     }
-    return "--game-folder " + platform::utf8Path(installFolder) +
+    return "--game-folder " + system::utf8Path(installFolder) +
            " is a file; give the folder the game is installed in, the one holding TAGame";
 }
 
@@ -420,7 +421,7 @@ bool replaceKeepingBackup(const PlannedEdit& planned, const FileReplace& replace
     backup = *freeName;
     if (auto written = system::writeNewFile(backup, planned.oldBytes); !written) {
         failure =
-            "its backup " + platform::utf8Path(backup) + " cannot be written: " + written.error();
+            "its backup " + system::utf8Path(backup) + " cannot be written: " + written.error();
         return false;
     }
     std::error_code ignored;
@@ -499,7 +500,7 @@ int enableStatsApi(const GameFolders& folders, std::uint16_t port, std::ostream&
         err << "scorvane-recorder: the game's setting file is not found";
         for (const fs::path& folder : folders.install) {
             err << (folder == folders.install.front() ? " (looked for " : ", ")
-                << platform::utf8Path(folder / "TAGame" / "Config" / "DefaultStatsAPI.ini");
+                << system::utf8Path(folder / "TAGame" / "Config" / "DefaultStatsAPI.ini");
         }
         err << (folders.install.empty() ? "" : ")")
             << (folders.installNamed ? "" : "; give the game's install folder with --game-folder")
@@ -514,7 +515,7 @@ int enableStatsApi(const GameFolders& folders, std::uint16_t port, std::ostream&
         std::string error;
         auto planned = planEdit(file, port, error);
         if (!planned) {
-            err << "scorvane-recorder: " << platform::utf8Path(file) << ": " << error << std::endl;
+            err << "scorvane-recorder: " << system::utf8Path(file) << ": " << error << std::endl;
             allRead = false;
             continue;
         }
@@ -528,7 +529,7 @@ int enableStatsApi(const GameFolders& folders, std::uint16_t port, std::ostream&
     int status = 0;
     bool changed = false;
     for (const PlannedEdit& planned : plans) {
-        const std::string name = platform::utf8Path(planned.file);
+        const std::string name = system::utf8Path(planned.file);
         if (planned.edit.changes.empty()) {
             out << name << ": the stream is on already, at port " << port << std::endl;
             continue;
@@ -545,7 +546,7 @@ int enableStatsApi(const GameFolders& folders, std::uint16_t port, std::ostream&
         }
         changed = true;
         out << name << ": " << joined(planned.edit.changes) << "; the old file is "
-            << platform::utf8Path(backup) << std::endl;
+            << system::utf8Path(backup) << std::endl;
     }
     if (changed) {
         out << "Restart the game: it reads these settings only when it starts." << std::endl;
@@ -569,7 +570,7 @@ void StreamSwitchCheck::check() {
         }
     }
     for (const fs::path& file : off) {
-        err_ << platform::utf8Path(file)
+        err_ << system::utf8Path(file)
              << ": the game's Stats API is switched off there (PacketSendRate 0 or missing; a game "
                 "update may have done so): close the game and run scorvane-recorder "
                 "--enable-stats-api to switch it on"

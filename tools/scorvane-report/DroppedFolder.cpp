@@ -1,11 +1,12 @@
 #include "DroppedFolder.h"
 
 #include "platform/Utf8.h"
+#include "system/Unicode.h"
 
 namespace scorvane::report {
 
-using platform::pathFromUtf8;
-using platform::utf8Path;
+using system::pathFromUtf8;
+using system::utf8Path;
 
 Launch launchFor(std::vector<std::string> arguments, bool consoleOfItsOwn,
                  const std::function<bool(const std::string&)>& isFolder) {

@@ -18,6 +18,7 @@
 #include "platform/Browser.h"
 #include "platform/Console.h"
 #include "platform/Utf8.h"
+#include "system/Unicode.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -38,6 +39,8 @@ using scorvane::isMatchFileName;
 using scorvane::kFirstYear;
 using scorvane::MatchTime;
 using scorvane::parseMatchTime;
+using scorvane::system::pathFromUtf8;
+using scorvane::system::utf8Path;
 
 constexpr int kUsageOrInput = kBadUsage;
 

@@ -7,6 +7,7 @@
 #include "platform/Utf8.h"
 #include "scorvane-report/views/SafeText.h"
 #include "scorvane-report/watch/Watch.h"
+#include "system/Unicode.h"
 
 #include <filesystem>
 #include <ostream>
@@ -167,7 +168,7 @@ void Companion::run() {
         } else if (!said) {
             said = true;
             err << "scorvane: the save folder "
-                << report::terminalText(platform::utf8Path(options_.folder))
+                << report::terminalText(system::utf8Path(options_.folder))
                 << (std::filesystem::exists(options_.folder, error) ? " is not a folder"
                                                                     : " is not there yet")
                 << "; the season is shown once it is" << std::endl;

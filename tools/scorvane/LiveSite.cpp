@@ -6,6 +6,7 @@
 #include "scorvane-report/views/Page.h"
 #include "scorvane-report/views/SafeText.h"
 #include "season/Report.h"
+#include "system/Unicode.h"
 
 #include <utility>
 
@@ -55,7 +56,7 @@ std::string waitingPage(const std::filesystem::path& folder) {
            "<meta http-equiv=\"refresh\" content=\"5\">\n"
            "<title>Scorvane</title>\n</head>\n<body>\n<h1>Scorvane report</h1>\n"
            "<p>No match file read below " +
-           report::htmlText(platform::utf8Path(folder)) +
+           report::htmlText(system::utf8Path(folder)) +
            " yet. The season is here once one can be read.</p>\n</body>\n</html>\n";
 }
 

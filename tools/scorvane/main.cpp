@@ -9,6 +9,7 @@
 #include "platform/Console.h"
 #include "platform/StoppableRun.h"
 #include "platform/Utf8.h"
+#include "system/Unicode.h"
 
 #include <chrono>
 #include <iostream>
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
     platform::StoppableRun run(std::cout, std::cerr);
     platform::LinePrinter& printer = run.printer();
     program::Companion companion(
-        {platform::pathFromUtf8(settings->savePath), player, *endpoint, !noBrowser}, printer);
+        {scorvane::system::pathFromUtf8(settings->savePath), player, *endpoint, !noBrowser},
+        printer);
     recorder::RecorderHooks hooks;
     hooks.written = [&companion](const std::string&, const recorder::EndedMatch& match) {
         companion.written(match.ownName);

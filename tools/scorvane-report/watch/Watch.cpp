@@ -187,8 +187,8 @@ void FolderWatch::retry(WatchEvents& events) {
     }
 }
 
-void FolderWatch::takeChanges(FolderChanges& changes, WatchEvents& events) {
-    FolderChangeList list;
+void FolderWatch::takeChanges(system::FolderChanges& changes, WatchEvents& events) {
+    system::FolderChangeList list;
     changes.take(list);
     // A folder before those below it.
     std::sort(list.unfollowed.begin(), list.unfollowed.end());

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FolderChanges.h"
 #include "matchfile/FolderWalk.h"
 #include "matchfile/MatchFile.h"
 #include "system/FileStamp.h"
+#include "system/SystemFolderChanges.h"
 
 #include <chrono>
 #include <cstdint>
@@ -42,7 +42,7 @@ public:
     virtual std::optional<std::string> read(const std::filesystem::path& file,
                                             std::string& bytes) = 0;
     // The system's change notification, or nothing where there is none: every folder is polled.
-    virtual FolderChanges* changes() { return nullptr; }
+    virtual system::FolderChanges* changes() { return nullptr; }
 };
 
 // The real folders and the steady clock.
@@ -56,10 +56,10 @@ public:
     std::optional<FileStamp> stamp(const std::filesystem::path& file) override;
     bool isFolder(const std::filesystem::path& path) override;
     std::optional<std::string> read(const std::filesystem::path& file, std::string& bytes) override;
-    FolderChanges* changes() override { return changes_.get(); }
+    system::FolderChanges* changes() override { return changes_.get(); }
 
 private:
-    std::unique_ptr<FolderChanges> changes_ = systemFolderChanges();
+    std::unique_ptr<system::FolderChanges> changes_ = system::systemFolderChanges();
 };
 
 // What one poll found: each file once, when it reads as a whole match file or when it is given
@@ -144,7 +144,7 @@ private:
 
     // Lists the folder again; files known there are looked at again when lookAtKnown is set.
     void relist(const std::filesystem::path& path, WatchEvents& events, bool lookAtKnown = false);
-    void takeChanges(FolderChanges& changes, WatchEvents& events);
+    void takeChanges(system::FolderChanges& changes, WatchEvents& events);
     void changed(const std::filesystem::path& path, WatchEvents& events);
     // A known folder told of: listed again, or forgotten when it went; replaced when the
     // system ended its following, so that the one there now is followed afresh.

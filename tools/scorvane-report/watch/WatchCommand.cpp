@@ -8,6 +8,7 @@
 #include "scorvane-report/views/SafeText.h"
 #include "scorvane-report/views/TextTables.h"
 #include "season/Report.h"
+#include "system/Unicode.h"
 
 #include <nlohmann/json.hpp>
 
@@ -115,7 +116,7 @@ LiveSession::LiveSession(WatchOptions options, WatchSystem& system, std::ostream
 std::optional<int> LiveSession::start() {
     std::error_code error;
     if (!std::filesystem::is_directory(options_.folder, error)) {
-        err_ << options_.program << ": " << terminalText(utf8Path(options_.folder))
+        err_ << options_.program << ": " << terminalText(system::utf8Path(options_.folder))
              << (std::filesystem::exists(options_.folder, error) ? ": not a folder"
                                                                  : ": no such folder")
              << "\n";
@@ -184,7 +185,7 @@ std::optional<int> LiveSession::pickPlayer() {
                 return kUsageOrInput;
             }
         }
-        err_ << options_.program << ": watching " << terminalText(utf8Path(options_.folder))
+        err_ << options_.program << ": watching " << terminalText(system::utf8Path(options_.folder))
              << " for " << terminalText(player_) << "\n";
         return std::nullopt;
     }
@@ -197,7 +198,7 @@ std::optional<int> LiveSession::pickPlayer() {
     }
     if (names.empty()) {
         err_ << options_.program << ": no match file below "
-             << terminalText(utf8Path(options_.folder))
+             << terminalText(system::utf8Path(options_.folder))
              << " yet to tell whose session it is: name the player with --player NAME\n";
         return kUsageOrInput;
     }
@@ -217,9 +218,9 @@ std::optional<int> LiveSession::pickPlayer() {
         return kUsageOrInput;
     }
     player_ = tied.front();
-    err_ << options_.program << ": watching " << terminalText(utf8Path(options_.folder)) << " for "
-         << terminalText(player_) << " (the name in the most match files: " << most << " of "
-         << season.files().size() << ")\n";
+    err_ << options_.program << ": watching " << terminalText(system::utf8Path(options_.folder))
+         << " for " << terminalText(player_) << " (the name in the most match files: " << most
+         << " of " << season.files().size() << ")\n";
     return std::nullopt;
 }
 
@@ -231,7 +232,7 @@ std::optional<int> LiveSession::poll() {
             return std::nullopt;
         }
         player_ = *chosen_;
-        err_ << options_.program << ": watching " << terminalText(utf8Path(options_.folder))
+        err_ << options_.program << ": watching " << terminalText(system::utf8Path(options_.folder))
              << " for " << terminalText(player_) << "\n";
         takeFirstFiles(lines);
     } else if (arrived_.empty()) {
@@ -294,14 +295,15 @@ void LiveSession::writePage() {
     const auto error =
         writeOverlay(*options_.overlay, renderOverlay(player_, session_.summary(), latest()));
     if (error && !overlayFailed_) {
-        err_ << options_.program << ": cannot write " << terminalText(utf8Path(*options_.overlay))
-             << ": " << terminalText(*error) << "\n";
+        err_ << options_.program << ": cannot write "
+             << terminalText(system::utf8Path(*options_.overlay)) << ": " << terminalText(*error)
+             << "\n";
     }
     overlayFailed_ = error.has_value();
 }
 
 void LiveSession::skipped(const std::filesystem::path& file, const std::string& reason) {
-    err_ << options_.program << ": skipped " << terminalText(utf8Path(file)) << ": "
+    err_ << options_.program << ": skipped " << terminalText(system::utf8Path(file)) << ": "
          << terminalText(reason) << "\n";
     drop(file);
 }
@@ -312,11 +314,11 @@ void LiveSession::unlisted(const std::filesystem::path& folder, const std::strin
     }
     if (folder == options_.folder) {
         err_ << options_.program << ": cannot list the save folder "
-             << terminalText(utf8Path(folder)) << ": " << terminalText(reason)
+             << terminalText(system::utf8Path(folder)) << ": " << terminalText(reason)
              << "; the season follows it again once it can be listed\n";
         return;
     }
-    err_ << options_.program << ": skipped folder " << terminalText(utf8Path(folder))
+    err_ << options_.program << ": skipped folder " << terminalText(system::utf8Path(folder))
          << ": cannot be listed: " << terminalText(reason) << "\n";
 }
 
@@ -325,7 +327,7 @@ void LiveSession::listed(const std::filesystem::path& folder) {
         options_.listener->listed(folder);
     }
     if (folder == options_.folder) {
-        err_ << options_.program << ": the save folder " << terminalText(utf8Path(folder))
+        err_ << options_.program << ": the save folder " << terminalText(system::utf8Path(folder))
              << " is there again: following it\n";
     }
 }
