@@ -1,7 +1,7 @@
 # The Windows players' zip: `cpack` in the Windows build folder makes
-# Scorvane-<version>-windows-x64.zip with the programs, the module, the players' guide and the
-# licence. The packaged binaries are stripped; their debug information stays in the build
-# folder's copies.
+# Scorvane-<version>-windows-x64.zip with the programs, the players' guide and the licence; not
+# the module, which is built for the simulated host. The packaged binaries are stripped; their
+# debug information stays in the build folder's copies.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/players-guide.md DESTINATION . RENAME "Players guide.txt")
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 

@@ -28,6 +28,10 @@ if [ ! -e "$prefix/.ready" ]; then
                     exit 1
                 }
             fi
+            # No display: the null graphics driver lets a program make its hidden windows (the
+            # one that hears the session end) where the X11 one would refuse every window.
+            "$wine_dir/wine64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
+                >/dev/null 2>&1
             # The registry reaches the disk only when the server stops.
             "$wine_dir/wineserver64" -w
             touch "$prefix/.ready"

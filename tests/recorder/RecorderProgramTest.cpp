@@ -546,6 +546,23 @@ TEST(RecorderProgram, StopWritesWhatHasEndedAndNamesWhatIsNot) {
 }
 #endif
 
+// Logging off or shutting down writes a match that has ended before the 3 s settle could: on
+// Windows before the program's WM_ENDSESSION returns, after which Windows ends the program.
+TEST(RecorderProgram, TheSessionsEndWritesWhatHasEnded) {
+    RecorderRun run;
+    const auto sent = std::chrono::steady_clock::now();
+    run.serve(streamBytes({lobbyState("A1", lobby, 3, 1), matchEnded("A1", 0)}), Cut::together);
+    if (std::chrono::steady_clock::now() - sent < 2500ms) {
+        EXPECT_TRUE(run.files().empty());
+    }
+    ASSERT_TRUE(run.process().endSession()) << run.process().err();
+#if defined(_WIN32)
+    EXPECT_EQ(run.files().size(), 1u) << run.process().err();
+#endif
+    EXPECT_EQ(run.process().wait(kLimit), 0) << run.process().err();
+    EXPECT_EQ(run.files().size(), 1u);
+}
+
 // The game's send never waits on the recorder, whatever becomes of its output: standard
 // output and error are pipes nobody reads (full from the start) or whose reader has gone.
 // Broken messages among 120 states a second, each worth a line, for 10 s.
@@ -728,17 +745,27 @@ TEST(RecorderProgram, WritesIntoAFolderOfAnyName) {
         << out;
 }
 
+// The game's folder and the user's own setting file, made where there was none.
 TEST(RecorderProgram, EnablesTheStatsApiInTheGameFolder) {
     TempDir dir;
     const auto game = dir.path() / fromUtf8("J\xC3\xBCrgen \xE6\x97\xA5\xE6\x9C\xAC game");
     const auto config = game / "TAGame" / "Config";
+    const auto documents =
+        dir.path() / fromUtf8("J\xC3\xBCrgen \xE6\x97\xA5\xE6\x9C\xAC Documents");
     std::filesystem::create_directories(config);
+    std::filesystem::create_directories(documents);
     const std::string off = utf16WithMark("[TAGame.MatchStatsExporter_TA]\r\nPort=1\r\n");
     writeFile(config / "DefaultStatsAPI.ini", off);
     const ProcessResult result =
         runProcess({recorderProgram(), "--enable-stats-api", "--game-folder", utf8(game),
-                    "--connect", "127.0.0.1:50000"});
+                    "--documents-folder", utf8(documents), "--connect", "127.0.0.1:50000"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto userFile =
+        documents / "My Games" / "Rocket League" / "TAGame" / "Config" / "TAStatsAPI.ini";
+    EXPECT_EQ(readFile(userFile),
+              "[TAGame.MatchStatsExporter_TA]\r\nPacketSendRate=30\r\nPort=50000\r\n");
+    EXPECT_EQ(result.out.find(utf8(userFile) + ": made, with PacketSendRate=30 and Port=50000"), 0)
+        << result.out;
     EXPECT_EQ(readFile(config / "DefaultStatsAPI.ini"),
               utf16WithMark("[TAGame.MatchStatsExporter_TA]\r\nPort=50000\r\n"
                             "PacketSendRate=30\r\n"));

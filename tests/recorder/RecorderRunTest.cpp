@@ -29,7 +29,7 @@ std::optional<RecorderSettings> settingsFrom(const std::vector<std::string>& arg
         error = "parse: " + std::to_string(status);
         return std::nullopt;
     }
-    return checkRecorderOptions(options, error);
+    return checkRecorderOptions(options, error, "scorvane-recorder");
 }
 
 TEST(RecorderOptions, TakeThePlayerUnderTheNameGivenAndCheckTheRest) {

@@ -258,6 +258,96 @@ TEST_F(EnableStatsApi, AFailedReplaceOrNoFreeBackupNameLeavesTheFileAsItWas) {
     EXPECT_EQ(readFile(settingFile()), kOff);
 }
 
+// An install folder below Program Files cannot be written without an administrator: the user's
+// file, made when missing, switches the stream on, and the install folder's file is left as it
+// is, without a failure.
+TEST_F(EnableStatsApi, SwitchesTheStreamOnInTheUsersFileWhenTheInstallFolderIsReadOnly) {
+    // The install folder's file alone cannot be replaced, as below Program Files.
+    const auto readOnly = [this](const fs::path& from, const fs::path& to) -> system::Result<void> {
+        if (to == settingFile()) {
+            return system::Failure{std::make_error_code(std::errc::permission_denied),
+                                   "Access is denied."};
+        }
+        return system::replaceFile(from, to);
+    };
+    const struct {
+        const char* name;
+        std::optional<std::string> userBefore; // nothing: no user's file
+        std::string userAfter;
+        std::string userSays; // after the user's file's name
+    } cases[] = {
+        {"no user's file", std::nullopt, kOn, ": made, with PacketSendRate=30 and Port=49123\n"},
+        {"a user's file switched off", utf16(kOff), utf16(kOn),
+         ": PacketSendRate 0 -> 30; the old file is " + userFile().string() + ".bak\n"},
+        {"a user's file switched on", kOn, kOn, ": the stream is on already, at port 49123\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path() / "Documents");
+        install(kOff);
+        if (c.userBefore) {
+            put(userFile(), *c.userBefore);
+        }
+        EXPECT_EQ(run(readOnly), 0) << err.str();
+        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(readFile(userFile()), c.userAfter);
+        EXPECT_EQ(readFile(settingFile()), kOff);
+        EXPECT_EQ(listTree(settingFile().parent_path()),
+                  std::vector<std::string>{"DefaultStatsAPI.ini"});
+        const std::string said = out.str();
+        EXPECT_EQ(said.find(userFile().string() + c.userSays), 0) << said;
+        EXPECT_NE(said.find(settingFile().string() +
+                            ": left as it is (cannot be replaced: Access is denied.; writing "
+                            "there needs an administrator); the user's file above switches the "
+                            "stream on\n"),
+                  std::string::npos)
+            << said;
+    }
+
+    // Without the game in its default folders, the user's file alone is enough; a folder
+    // named by --game-folder must hold the game.
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path() / "Documents");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(err.str().find("scorvane-recorder: the game's setting file is not found"), 0)
+        << err.str();
+    EXPECT_FALSE(fs::exists(userFile()));
+    out.str("");
+    err.str("");
+    EXPECT_EQ(
+        recorder::enableStatsApi({{game()}, false, dir.path() / "Documents"}, 49123, out, err), 0)
+        << err.str();
+    EXPECT_EQ(readFile(userFile()), kOn);
+    EXPECT_EQ(out.str(), userFile().string() +
+                             ": made, with PacketSendRate=30 and Port=49123\n"
+                             "Restart the game: it reads these settings only when it starts.\n");
+
+    // A writable install folder is switched on beside the user's file.
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path() / "Documents");
+    install(kOff);
+    EXPECT_EQ(run(), 0) << err.str();
+    EXPECT_EQ(readFile(userFile()), kOn);
+    EXPECT_EQ(readFile(settingFile()), kOn);
+}
+
+// Each line of a refusal names the program that gives it.
+TEST_F(EnableStatsApi, NamesTheProgramItRunsIn) {
+    EXPECT_EQ(recorder::enableStatsApi({{game()}, true, std::nullopt}, 49123, out, err,
+                                       system::replaceFile, "scorvane"),
+              1);
+    EXPECT_EQ(err.str().find("scorvane: the game's setting file is not found"), 0) << err.str();
+
+    install(kOff);
+    std::ostringstream said;
+    recorder::StreamSwitchCheck check({{game()}, true, std::nullopt}, said, "scorvane");
+    check.check();
+    EXPECT_NE(said.str().find("close the game and run scorvane --enable-stats-api"),
+              std::string::npos)
+        << said.str();
+}
+
 // --game-folder naming the file itself is told plainly.
 TEST_F(EnableStatsApi, AGameFolderThatIsTheSettingFile) {
     install(kOff);

@@ -8,6 +8,7 @@
 #include "FakeGame.h"
 #include "HttpClient.h"
 #include "LineEnds.h"
+#include "Process.h"
 #include "TempDir.h"
 #include "Text.h"
 
@@ -79,6 +80,10 @@ public:
     }
 
     std::uint16_t port() const { return port_; }
+    std::string saveFolder() const {
+        const auto save = folder_.u8string();
+        return std::string(save.begin(), save.end());
+    }
     const fs::path& folder() const { return folder_; }
     std::string err() const { return lineEndsChecked(process_->err()); }
     std::string out() const { return lineEndsChecked(process_->out()); }
@@ -108,6 +113,28 @@ private:
     std::uint16_t port_ = 0;
     bool connected_ = false;
 };
+
+#if defined(_WIN32)
+// A double-click while it runs: the second copy on the same save folder names the first one's
+// season and ends at once; on another folder it is a copy of its own.
+TEST(Scorvane, ASecondCopyOnTheSameFolderShowsTheFirstOnesSeasonAndEnds) {
+    Program first;
+    ASSERT_NE(first.port(), 0) << first.err();
+    const ProcessResult second =
+        runProcess({scorvaneProgram(), "--connect", "127.0.0.1:9", "--save-path",
+                    first.saveFolder(), "--listen", "127.0.0.1:0", "--no-browser"});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.err.find("scorvane: already running for "), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find(
+                  "; its season is at http://127.0.0.1:" + std::to_string(first.port()) + "/"),
+              std::string::npos)
+        << second.err;
+
+    Program other;
+    EXPECT_NE(other.port(), 0) << other.err();
+    EXPECT_EQ(first.stop(), kInterrupted);
+}
+#endif
 
 TEST(Scorvane, ServesTheSessionAndTheSeasonAsMatchesEnd) {
     Program program;

@@ -8,6 +8,10 @@
 
 #if defined(_WIN32)
 # include <windows.h>
+
+# include "platform/SessionEnd.h"
+
+# include <string_view>
 #else
 # include <csignal>
 # include <sys/wait.h>
@@ -82,6 +86,49 @@ void BackgroundProcess::hangUp() {
     interrupt();
 }
 
+namespace {
+
+struct WindowSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK findSessionWindow(HWND window, LPARAM searchAddress) {
+    auto& search = *reinterpret_cast<WindowSearch*>(searchAddress);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t className[64] = {};
+    if (process == search.process && GetClassNameW(window, className, 64) > 0 &&
+        std::wstring_view(className) == platform::kSessionEndClass) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+bool BackgroundProcess::endSession(std::chrono::milliseconds limit) {
+    WindowSearch search{GetProcessId(reinterpret_cast<HANDLE>(id_)), nullptr};
+    if (!waitFor(
+            [&] {
+                EnumWindows(findSessionWindow, reinterpret_cast<LPARAM>(&search));
+                return search.found != nullptr;
+            },
+            limit)) {
+        return false;
+    }
+    const auto timeout = static_cast<UINT>(limit.count());
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(search.found, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                            timeout, &answer) == 0 ||
+        answer == FALSE) {
+        return false;
+    }
+    return SendMessageTimeoutW(search.found, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                               timeout, &answer) != 0;
+}
+
 int BackgroundProcess::wait(std::chrono::milliseconds limit) {
     const auto handle = reinterpret_cast<HANDLE>(id_);
     DWORD exitCode = 0;
@@ -113,6 +160,11 @@ void BackgroundProcess::terminate() {
 
 void BackgroundProcess::hangUp() {
     ::kill(static_cast<pid_t>(id_), SIGHUP);
+}
+
+bool BackgroundProcess::endSession(std::chrono::milliseconds) {
+    hangUp();
+    return true;
 }
 
 int BackgroundProcess::wait(std::chrono::milliseconds limit) {

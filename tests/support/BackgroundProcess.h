@@ -48,6 +48,11 @@ public:
     void terminate();
     // Tells the program its terminal has closed (SIGHUP); on Windows the process is ended.
     void hangUp();
+    // Ends the user's session for the program as logging off does: on Windows WM_QUERYENDSESSION
+    // then WM_ENDSESSION to its hidden window (waiting for the window to be there), returning
+    // once the program's handling of WM_ENDSESSION has returned; elsewhere a hang-up. False when
+    // the program has no such window within the limit or did not take the message.
+    bool endSession(std::chrono::milliseconds limit = std::chrono::seconds(20));
     // The exit status, or -1 when the program is still running after the time given.
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 

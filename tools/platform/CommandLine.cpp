@@ -136,7 +136,8 @@ bool CommandLine::parse(std::vector<std::string> arguments, int& status) {
 }
 
 int CommandLine::usageError(const std::string& message) const {
-    std::cerr << program_ << ": " << message << "\n" << app_.help() << std::flush;
+    // One write: standard error is unbuffered, and the line reaches a console whole.
+    std::cerr << (program_ + ": " + message + "\n" + app_.help()) << std::flush;
     return kBadUsage;
 }
 

@@ -20,6 +20,7 @@
 # include <memory>
 #else
 # include <sys/ioctl.h>
+# include <sys/stat.h>
 # include <unistd.h>
 #endif
 
@@ -141,6 +142,11 @@ std::optional<std::size_t> consoleColumns() {
     return static_cast<std::size_t>(console.srWindow.Right - console.srWindow.Left + 1);
 }
 
+bool outputGoesToFiles() {
+    return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_DISK &&
+           GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_DISK;
+}
+
 bool consoleOfItsOwn() {
     // A hidden console, or output going to a file or a pipe, has no one at the window.
     DWORD processes[2];
@@ -188,6 +194,13 @@ std::optional<std::size_t> consoleColumns() {
     return size.ws_col;
 }
 
+bool outputGoesToFiles() {
+    struct stat out {};
+    struct stat err {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+           ::fstat(STDERR_FILENO, &err) == 0 && S_ISREG(err.st_mode);
+}
+
 bool consoleOfItsOwn() {
     return false;
 }
@@ -217,7 +230,7 @@ struct LinePrinter::Shared {
         if (finishing) {
             return;
         }
-        if (heldBytes + room(text) > boundBytes) {
+        if (room(text) > boundBytes - heldBytes) {
             // With nothing else held, the count is the next line to show.
             ++notShown;
             wake.notify_all();
@@ -351,6 +364,13 @@ void waitForEnter() {
     std::cout << "\nPress Enter to close this window." << std::flush;
     std::string line;
     std::getline(std::cin, line);
+}
+
+int statusShown(int status, bool alwaysWait) {
+    if ((status != 0 || alwaysWait) && consoleOfItsOwn()) {
+        waitForEnter();
+    }
+    return status;
 }
 
 } // namespace scorvane::platform

@@ -34,12 +34,21 @@ private:
 // file or a pipe.
 std::optional<std::size_t> consoleColumns();
 
+// True when standard output and error both go to files on a disk, which take every line without
+// waiting on a reader.
+bool outputGoesToFiles();
+
 // True when this program is alone in its console window, as when Explorer started it: the
 // window closes the moment it ends.
 bool consoleOfItsOwn();
 
 // Waits until Enter is pressed (or input ends).
 void waitForEnter();
+
+// The program's exit status, after waiting for Enter when the program is alone in its console
+// window and ends with a failure (or always, when asked): that window closes the moment the
+// program ends, before anyone could read why.
+int statusShown(int status, bool alwaysWait = false);
 
 // While it lives, a click or a selection in this program's console window on Windows does not
 // pause the program (the console's QuickEdit mode is off); the mode is put back on the way out.
@@ -65,10 +74,12 @@ enum class Channel { out, err };
 // Shows lines on standard output and error from a thread of its own, so that a console or a
 // pipe that does not take them (a selection in the window, a reader that stopped reading) never
 // holds up the threads that print. Lines wait up to a bound; past it they are counted and the
-// count is said once printing goes on ("... 240 lines not shown").
+// count is said once printing goes on ("... 240 lines not shown"). Output to files, which never
+// wait on a reader, is given no bound (kUnbounded): a log keeps every line.
 class LinePrinter {
 public:
     static constexpr std::size_t kHeldBytes = 256 * 1024;
+    static constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
 
     LinePrinter(std::ostream& out, std::ostream& err, std::size_t heldBytes = kHeldBytes);
     // Shows what is held, waiting at most a second for the streams.

@@ -15,9 +15,9 @@ namespace {
 
 std::atomic<bool> stopFlag{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<bool> doneFlag{false};
 
 #if defined(_WIN32)
-std::atomic<bool> doneFlag{false};
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
     switch (event) {
@@ -82,9 +82,20 @@ void sleepUnlessStopped(std::chrono::milliseconds time) {
 }
 
 void stopDone() {
-#if defined(_WIN32)
     doneFlag = true;
-#endif
+}
+
+void requestStop() {
+    stopFlag = true;
+}
+
+bool waitUntilStopDone(std::chrono::milliseconds limit) {
+    constexpr auto kStep = std::chrono::milliseconds(50);
+    while (!doneFlag && limit.count() > 0) {
+        std::this_thread::sleep_for(kStep);
+        limit -= kStep;
+    }
+    return doneFlag;
 }
 
 } // namespace scorvane::platform

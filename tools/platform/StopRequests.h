@@ -15,5 +15,10 @@ bool stopRequested();
 void sleepUnlessStopped(std::chrono::milliseconds time);
 // Tells a console window closing on Windows that the program has finished its last write.
 void stopDone();
+// Asks the program to stop, as Ctrl+C does: for a stop that comes by another way (a menu's Quit,
+// the session ending).
+void requestStop();
+// Waits until stopDone() or the time is up; whether the program was done.
+bool waitUntilStopDone(std::chrono::milliseconds limit);
 
 } // namespace scorvane::platform

@@ -6,7 +6,8 @@
 
 namespace scorvane::platform {
 
-StoppableRun::StoppableRun(std::ostream& out, std::ostream& err) : printer_(out, err) {
+StoppableRun::StoppableRun(std::ostream& out, std::ostream& err)
+    : printer_(out, err, outputGoesToFiles() ? LinePrinter::kUnbounded : LinePrinter::kHeldBytes) {
     catchStopRequests();
     ignoreClosedOutput();
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "Console.h"
+#include "SessionEnd.h"
 
 #include <chrono>
 #include <ostream>
 
 namespace scorvane::platform {
 
-// A console program that runs until a stop request (Ctrl+C, the window closed), with its lines
+// A console program that runs until a stop request (Ctrl+C, the window closed, the user's session
+// ending), with its lines
 // shown by a printer on a thread of its own, so that a stalled console never holds its work.
 // Made once the command line is read: from then on stop requests are caught, a closed pipe
 // fails a write instead of ending the program, and a click in the window does not pause it.
@@ -27,6 +29,7 @@ public:
 private:
     QuickEditOff quickEditOff_;
     LinePrinter printer_;
+    SessionEnd sessionEnd_;
 };
 
 } // namespace scorvane::platform

@@ -75,10 +75,15 @@ void declareRecorderOptions(platform::CommandLine& commandLine, RecorderOptions&
                    "the folder the game is installed in, whose setting\n"
                    "file --enable-stats-api edits and the recorder looks at")
         ->type_name("FOLDER");
+    app.add_option("--documents-folder", options.documentsFolder,
+                   "the user's Documents folder, below which the game\n"
+                   "keeps its per-user setting file; by default Windows'")
+        ->type_name("FOLDER");
 }
 
 std::optional<RecorderSettings> checkRecorderOptions(const RecorderOptions& options,
-                                                     std::string& error) {
+                                                     std::string& error,
+                                                     const std::string& program) {
     std::string addressError;
     const auto game = parseAddress(options.connect, addressError);
     if (!game) {
@@ -94,12 +99,16 @@ std::optional<RecorderSettings> checkRecorderOptions(const RecorderOptions& opti
         return std::nullopt;
     }
     RecorderSettings settings;
+    settings.program = program;
     settings.game = *game;
     settings.structure = options.structure;
     settings.player = options.player;
     settings.enableStatsApi = options.enableStatsApi;
     if (options.gameFolder) {
         settings.gameFolder = system::pathFromUtf8(*options.gameFolder);
+    }
+    if (options.documentsFolder) {
+        settings.documentsFolder = system::pathFromUtf8(*options.documentsFolder);
     }
     if (!options.enableStatsApi) {
         settings.savePath = asSaveFolder(options.savePath.value_or(defaultSaveFolder()));
@@ -108,7 +117,8 @@ std::optional<RecorderSettings> checkRecorderOptions(const RecorderOptions& opti
 }
 
 int switchStatsApiOn(const RecorderSettings& settings, std::ostream& out, std::ostream& err) {
-    return enableStatsApi(gameFolders(settings.gameFolder), settings.game.port, out, err);
+    return enableStatsApi(gameFolders(settings.gameFolder, settings.documentsFolder),
+                          settings.game.port, out, err, system::replaceFile, settings.program);
 }
 
 RecordingEnd runRecorder(const RecorderSettings& settings, platform::LinePrinter& printer,
@@ -120,7 +130,8 @@ RecordingEnd runRecorder(const RecorderSettings& settings, platform::LinePrinter
                   const RecorderHooks& hooks)
             : err(printer, platform::Channel::err), writerOut(printer, platform::Channel::out),
               writerErr(printer, platform::Channel::err),
-              streamSwitch(gameFolders(settings.gameFolder), err),
+              streamSwitch(gameFolders(settings.gameFolder, settings.documentsFolder), err,
+                           settings.program),
               saveFolder(settings.savePath, settings.structure, writerOut, writerErr,
                          hooks.written) {}
 

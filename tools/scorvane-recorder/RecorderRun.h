@@ -27,6 +27,7 @@ struct RecorderOptions {
     std::string player;
     bool enableStatsApi = false;
     std::optional<std::string> gameFolder;
+    std::optional<std::string> documentsFolder;
 };
 
 // Declares the recorder's options on the command line. playerOption is the name of the
@@ -36,17 +37,21 @@ void declareRecorderOptions(platform::CommandLine& commandLine, RecorderOptions&
 
 // The options checked, as the recorder uses them.
 struct RecorderSettings {
+    std::string program = "scorvane-recorder"; // the program's name, as its lines give it
     Address game;
     std::string savePath; // ending in a separator
     bool structure = false;
     std::string player;
     bool enableStatsApi = false;
     std::optional<std::filesystem::path> gameFolder;
+    std::optional<std::filesystem::path> documentsFolder; // else the system's
 };
 
-// Nothing, with the usage error in error, when the options do not go together.
+// Nothing, with the usage error in error, when the options do not go together. program names
+// the program in the lines it prints.
 std::optional<RecorderSettings> checkRecorderOptions(const RecorderOptions& options,
-                                                     std::string& error);
+                                                     std::string& error,
+                                                     const std::string& program);
 
 // --enable-stats-api with the settings' game folder and port; its exit status.
 int switchStatsApiOn(const RecorderSettings& settings, std::ostream& out, std::ostream& err);

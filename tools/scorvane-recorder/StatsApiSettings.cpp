@@ -338,12 +338,13 @@ std::optional<fs::path> settingFileIn(const fs::path& installFolder) {
     return std::nullopt;
 }
 
-GameFolders gameFolders(const std::optional<fs::path>& installFolder) {
+GameFolders gameFolders(const std::optional<fs::path>& installFolder,
+                        const std::optional<fs::path>& documents) {
     GameFolders folders;
     folders.installNamed = installFolder.has_value();
     folders.install =
         installFolder ? std::vector<fs::path>{*installFolder} : defaultInstallFolders();
-    folders.documents = documentsFolder();
+    folders.documents = documents ? documents : documentsFolder();
     return folders;
 }
 
@@ -482,22 +483,62 @@ std::optional<PlannedEdit> planEdit(fs::path file, std::uint16_t port, std::stri
     return planned;
 }
 
+// The per-user file made where there is none: the section alone, as the game writes it.
+std::string freshUserFile(std::uint16_t port) {
+    return std::string(kSection) + "\r\n" + std::string(kRateKey) + "=" +
+           std::to_string(kRateSwitchedOn) + "\r\n" + std::string(kPortKey) + "=" +
+           std::to_string(port) + "\r\n";
+}
+
+// Makes the per-user file with its folders; false, with why not, when it cannot.
+bool makeUserFile(const fs::path& file, std::uint16_t port, std::string& failure) {
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    if (error) {
+        failure = "its folder cannot be made: " + system::failureOf(error).text;
+        return false;
+    }
+    if (auto written = system::writeNewFile(file, freshUserFile(port)); !written) {
+        failure = "cannot be made: " + written.error();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
+std::optional<fs::path> userFileToMake(const GameFolders& folders) {
+    std::error_code ignored;
+    if (!folders.documents || !fs::is_directory(*folders.documents, ignored)) {
+        return std::nullopt;
+    }
+    fs::path file = userSettingFile(*folders.documents);
+    if (fs::exists(fs::symlink_status(file, ignored))) {
+        return std::nullopt;
+    }
+    return file;
+}
+
 int enableStatsApi(const GameFolders& folders, std::uint16_t port, std::ostream& out,
-                   std::ostream& err, const FileReplace& replace) {
+                   std::ostream& err, const FileReplace& replace, std::string_view program) {
+    const std::string said = std::string(program) + ": ";
     if (folders.installNamed && !folders.install.empty()) {
         if (const auto problem = gameFolderProblem(folders.install.front())) {
-            err << "scorvane-recorder: " << *problem << "; nothing changed" << std::endl;
+            err << said << *problem << "; nothing changed" << std::endl;
             return 1;
         }
     }
     const std::vector<fs::path> files = settingFiles(folders);
+    const std::optional<fs::path> userFile =
+        folders.documents ? std::optional(userSettingFile(*folders.documents)) : std::nullopt;
+    const std::optional<fs::path> toMake = userFileToMake(folders);
     const bool installFound =
         std::any_of(folders.install.begin(), folders.install.end(),
                     [](const fs::path& folder) { return settingFileIn(folder).has_value(); });
-    if (!installFound) {
-        err << "scorvane-recorder: the game's setting file is not found";
+    // A folder named by --game-folder must hold the game; the default ones may all be missing
+    // when the user's file is there or can be made.
+    if (!installFound && (folders.installNamed || (!toMake && files.empty()))) {
+        err << said << "the game's setting file is not found";
         for (const fs::path& folder : folders.install) {
             err << (folder == folders.install.front() ? " (looked for " : ", ")
                 << system::utf8Path(folder / "TAGame" / "Config" / "DefaultStatsAPI.ini");
@@ -515,29 +556,55 @@ int enableStatsApi(const GameFolders& folders, std::uint16_t port, std::ostream&
         std::string error;
         auto planned = planEdit(file, port, error);
         if (!planned) {
-            err << "scorvane-recorder: " << system::utf8Path(file) << ": " << error << std::endl;
+            err << said << system::utf8Path(file) << ": " << error << std::endl;
             allRead = false;
             continue;
         }
         plans.push_back(*std::move(planned));
     }
     if (!allRead) {
-        err << "scorvane-recorder: nothing changed" << std::endl;
+        err << said << "nothing changed" << std::endl;
         return 1;
     }
+    // The user's file first: it needs no administrator, and once it switches the stream on an
+    // install folder that cannot be written is no failure.
+    std::stable_partition(plans.begin(), plans.end(), [&](const PlannedEdit& planned) {
+        return userFile && planned.file == *userFile;
+    });
 
     int status = 0;
     bool changed = false;
+    bool userOn = false;
+    if (toMake) {
+        std::string failure;
+        if (makeUserFile(*toMake, port, failure)) {
+            changed = userOn = true;
+            out << system::utf8Path(*toMake) << ": made, with " << kRateKey << "="
+                << kRateSwitchedOn << " and " << kPortKey << "=" << port << std::endl;
+        } else {
+            err << said << system::utf8Path(*toMake) << ": " << failure << std::endl;
+            status = 1;
+        }
+    }
     for (const PlannedEdit& planned : plans) {
         const std::string name = system::utf8Path(planned.file);
+        const bool isUserFile = userFile && planned.file == *userFile;
         if (planned.edit.changes.empty()) {
+            userOn = userOn || isUserFile;
             out << name << ": the stream is on already, at port " << port << std::endl;
             continue;
         }
         fs::path backup;
         std::string failure;
         if (!replaceKeepingBackup(planned, replace, backup, failure)) {
-            err << "scorvane-recorder: " << name << ": " << failure
+            if (userOn) {
+                out << name << ": left as it is (" << failure
+                    << "; writing there needs an administrator); the user's file above "
+                       "switches the stream on"
+                    << std::endl;
+                continue;
+            }
+            err << said << name << ": " << failure
                 << "; it is as it was (a folder below Program Files needs the rights of an "
                    "administrator)"
                 << std::endl;
@@ -545,6 +612,7 @@ int enableStatsApi(const GameFolders& folders, std::uint16_t port, std::ostream&
             continue;
         }
         changed = true;
+        userOn = userOn || isUserFile;
         out << name << ": " << joined(planned.edit.changes) << "; the old file is "
             << system::utf8Path(backup) << std::endl;
     }
@@ -554,8 +622,8 @@ int enableStatsApi(const GameFolders& folders, std::uint16_t port, std::ostream&
     return status;
 }
 
-StreamSwitchCheck::StreamSwitchCheck(GameFolders folders, std::ostream& err)
-    : folders_(std::move(folders)), err_(err) {}
+StreamSwitchCheck::StreamSwitchCheck(GameFolders folders, std::ostream& err, std::string program)
+    : folders_(std::move(folders)), err_(err), program_(std::move(program)) {}
 
 void StreamSwitchCheck::check() {
     const std::lock_guard guard(mutex_);
@@ -572,9 +640,8 @@ void StreamSwitchCheck::check() {
     for (const fs::path& file : off) {
         err_ << system::utf8Path(file)
              << ": the game's Stats API is switched off there (PacketSendRate 0 or missing; a game "
-                "update may have done so): close the game and run scorvane-recorder "
-                "--enable-stats-api to switch it on"
-             << std::endl;
+                "update may have done so): close the game and run "
+             << program_ << " --enable-stats-api to switch it on" << std::endl;
     }
 }
 

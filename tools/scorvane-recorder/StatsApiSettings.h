@@ -41,8 +41,10 @@ struct GameFolders {
     bool installNamed = false;                      // by --game-folder, not the default ones
     std::optional<std::filesystem::path> documents; // the user's Documents
 };
-// The install folder given, else the default ones, and the user's Documents.
-GameFolders gameFolders(const std::optional<std::filesystem::path>& installFolder);
+// The install folder given, else the default ones, and the Documents folder given, else the
+// user's.
+GameFolders gameFolders(const std::optional<std::filesystem::path>& installFolder,
+                        const std::optional<std::filesystem::path>& documents = std::nullopt);
 
 // The setting files the game reads the stream's switch from: the install folder's
 // (TAGame\Config\DefaultStatsAPI.ini, or DefaultStatsAPI.ini in the folder itself) and the
@@ -69,25 +71,35 @@ inline constexpr int kMostBackups = 99;
 using FileReplace = std::function<system::Result<void>(const std::filesystem::path& from,
                                                        const std::filesystem::path& to)>;
 
+// The user's setting file when it is to be made: the Documents folder is there and nothing is at
+// the file's name yet.
+std::optional<std::filesystem::path> userFileToMake(const GameFolders& folders);
+
 // --enable-stats-api: edits every setting file found, each only after all could be read and
-// parsed. The old file is kept beside it as .bak, the new one replaces it in one step. What
-// was done goes to out, every problem to err. The program's exit status: 0 when the stream is
-// on in every file found.
+// parsed, and makes the user's file (userFileToMake) with the stream on; it never asks for an
+// administrator's rights. The old file is kept beside it as .bak, the new one replaces it in
+// one step. An install folder named (installNamed) must hold the game's file; the default ones
+// need not when the user's file is there or can be made. The user's file comes first: once it has
+// the stream on, an install folder's file that cannot be written is left as it is and said on out.
+// What was done, naming each file, goes to out, every problem to err, each line of err starting
+// "<program>: ". The program's exit status: 0 when the stream is on in every file that counts.
 int enableStatsApi(const GameFolders& folders, std::uint16_t port, std::ostream& out,
-                   std::ostream& err, const FileReplace& replace = system::replaceFile);
+                   std::ostream& err, const FileReplace& replace = system::replaceFile,
+                   std::string_view program = "scorvane-recorder");
 
 // Looks whether the game's setting files switch the stream off, as a game update may do, and
-// says so once for each such file; files not found or not read pass in silence. Safe to call
-// from any thread.
+// says so once for each such file, advising "<program> --enable-stats-api"; files not found or
+// not read pass in silence. Safe to call from any thread.
 class StreamSwitchCheck {
 public:
-    StreamSwitchCheck(GameFolders folders, std::ostream& err);
+    StreamSwitchCheck(GameFolders folders, std::ostream& err, std::string program);
     void check();
 
 private:
     std::mutex mutex_;
     GameFolders folders_;
     std::ostream& err_;
+    std::string program_;
     std::set<std::filesystem::path> saidOff_; // until a check finds it on again
 };
 

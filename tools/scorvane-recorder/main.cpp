@@ -25,15 +25,16 @@ int main(int argc, char** argv) {
         "files the Scorvane plug-in writes. Runs until Ctrl+C.");
     recorder::declareRecorderOptions(commandLine, options, "--player");
     if (int status = 0; !commandLine.parse(args, status)) {
-        return status;
+        return platform::statusShown(status);
     }
     std::string error;
-    const auto settings = recorder::checkRecorderOptions(options, error);
+    const auto settings = recorder::checkRecorderOptions(options, error, "scorvane-recorder");
     if (!settings) {
-        return commandLine.usageError(error);
+        return platform::statusShown(commandLine.usageError(error));
     }
     if (settings->enableStatsApi) {
-        return recorder::switchStatsApiOn(*settings, std::cout, std::cerr);
+        return platform::statusShown(recorder::switchStatsApiOn(*settings, std::cout, std::cerr),
+                                     true);
     }
 
     // The stream is read on this thread; lines are shown and files written on threads of their

@@ -142,9 +142,14 @@ void Companion::run() {
             << std::endl;
     } else {
         const auto address = addressOf(options_.listen, server.port());
-        err << "scorvane: the season at " << address << "/ ; in OBS, a Browser source of "
-            << address << "/overlay , 1000 by 400" << std::endl;
+        // Two lines: each fits a console of 120 columns, whatever the address.
+        err << "scorvane: the season at " << address << "/" << std::endl;
+        err << "scorvane: for OBS, a Browser source of " << address << "/overlay , 1000 by 400"
+            << std::endl;
         tellTheNetwork(options_.listen, server, err);
+        if (options_.served) {
+            options_.served(address + "/");
+        }
         if (options_.openBrowser) {
             std::string why;
             if (platform::openAddressInBrowser(address + "/", why) !=

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ struct CompanionOptions {
     std::optional<std::string> player;
     serving::Endpoint listen;
     bool openBrowser = true;
+    // Told the pages' address ("http://127.0.0.1:49180/") once they are served. On the
+    // companion's thread.
+    std::function<void(const std::string& address)> served = {};
 };
 
 // The watch over the save folder and the pages it keeps, on a thread of their own: the

@@ -5,13 +5,16 @@
 
 #include "scorvane-recorder/RecorderRun.h"
 
+#include "platform/Browser.h"
 #include "platform/CommandLine.h"
 #include "platform/Console.h"
+#include "platform/OneCopy.h"
 #include "platform/StoppableRun.h"
 #include "platform/Utf8.h"
 #include "system/Unicode.h"
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -21,6 +24,32 @@ namespace platform = scorvane::platform;
 namespace program = scorvane::program;
 namespace recorder = scorvane::recorder;
 namespace serving = scorvane::serving;
+
+namespace {
+
+// A second copy on the same save folder: the first one's season, in the browser unless told
+// otherwise. Exit status 0: the player has what the double-click was for.
+int showFirstCopy(const platform::OneCopy& first, const std::string& savePath, bool openBrowser) {
+    // The first copy may be starting too: its pages follow within moments.
+    const auto address = first.firstAddress(std::chrono::seconds(10));
+    if (!address) {
+        std::cerr << "scorvane: already running for " << savePath
+                  << "; it serves no pages, see its window" << std::endl;
+        return 0;
+    }
+    std::cerr << "scorvane: already running for " << savePath << "; its season is at " << *address
+              << std::endl;
+    if (openBrowser) {
+        std::string why;
+        if (platform::openAddressInBrowser(*address, why) != platform::BrowserStart::started) {
+            std::cerr << "scorvane: no browser could be opened; open " << *address << " yourself"
+                      << std::endl;
+        }
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const platform::Utf8Console console;
@@ -48,22 +77,37 @@ int main(int argc, char** argv) {
         ->type_name("ADDR:PORT");
     app.add_flag("--no-browser", noBrowser, "do not open the season page at start");
     if (int status = 0; !commandLine.parse(args, status)) {
-        return status;
+        return platform::statusShown(status);
     }
     std::string error;
-    const auto settings = recorder::checkRecorderOptions(options, error);
+    const auto settings = recorder::checkRecorderOptions(options, error, "scorvane");
     if (!settings) {
-        return commandLine.usageError(error);
+        return platform::statusShown(commandLine.usageError(error));
     }
     const auto endpoint = serving::parseEndpoint(listen, error);
     if (!endpoint) {
-        return commandLine.usageError("--listen " + error);
+        return platform::statusShown(commandLine.usageError("--listen " + error));
     }
     if (player && player->empty()) {
-        return commandLine.usageError("--player needs a name, not empty text");
+        return platform::statusShown(
+            commandLine.usageError("--player needs a name, not empty text"));
     }
     if (settings->enableStatsApi) {
-        return recorder::switchStatsApiOn(*settings, std::cout, std::cerr);
+        return platform::statusShown(recorder::switchStatsApiOn(*settings, std::cout, std::cerr),
+                                     true);
+    }
+
+    // One copy per user and save folder: a second start shows the first one's season and ends.
+    // The folder's name alone, whether it is there yet or not: the same text for both copies.
+    std::error_code unresolved;
+    const auto folder = system::pathFromUtf8(settings->savePath);
+    auto named = std::filesystem::absolute(folder, unresolved).lexically_normal();
+    if (!named.has_filename()) {
+        named = named.parent_path();
+    }
+    platform::OneCopy oneCopy("scorvane " + system::utf8Path(named));
+    if (!oneCopy.first()) {
+        return showFirstCopy(oneCopy, settings->savePath, !noBrowser);
     }
 
     // The stream is read on this thread; lines are shown, files written, the folder watched
@@ -71,7 +115,8 @@ int main(int argc, char** argv) {
     platform::StoppableRun run(std::cout, std::cerr);
     platform::LinePrinter& printer = run.printer();
     program::Companion companion(
-        {scorvane::system::pathFromUtf8(settings->savePath), player, *endpoint, !noBrowser},
+        {folder, player, *endpoint, !noBrowser,
+         [&oneCopy](const std::string& address) { oneCopy.announce(address); }},
         printer);
     recorder::RecorderHooks hooks;
     hooks.written = [&companion](const std::string&, const recorder::EndedMatch& match) {
