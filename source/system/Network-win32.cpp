@@ -1,9 +1,10 @@
 #include "Network.h"
 #include "NetworkAddresses.h"
 
-#include <iphlpapi.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// After the sockets' headers, or the adapters' flags are left out.
+#include <iphlpapi.h>
 
 #include <vector>
 

@@ -100,12 +100,12 @@ int main(int argc, char** argv) {
     // One copy per user and save folder: a second start shows the first one's season and ends.
     // The folder's name alone, whether it is there yet or not: the same text for both copies.
     std::error_code unresolved;
-    const auto folder = system::pathFromUtf8(settings->savePath);
+    const auto folder = scorvane::system::pathFromUtf8(settings->savePath);
     auto named = std::filesystem::absolute(folder, unresolved).lexically_normal();
     if (!named.has_filename()) {
         named = named.parent_path();
     }
-    platform::OneCopy oneCopy("scorvane " + system::utf8Path(named));
+    platform::OneCopy oneCopy("scorvane " + scorvane::system::utf8Path(named));
     if (!oneCopy.first()) {
         return showFirstCopy(oneCopy, settings->savePath, !noBrowser);
     }
