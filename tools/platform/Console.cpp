@@ -5,6 +5,7 @@
 #include <deque>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <streambuf>
 #include <utility>
 
@@ -273,6 +274,9 @@ struct LinePrinter::Shared {
             stream << line.text << std::endl;
             // A stream that failed (a pipe whose reader has gone) may take the next line.
             stream.clear();
+            if (log) {
+                log->add(line.text);
+            }
             lock.lock();
         }
     }
@@ -286,6 +290,7 @@ struct LinePrinter::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Line> lines;
+    std::optional<LogFile> log;
     std::size_t heldBytes = 0;
     std::size_t notShown = 0;
     bool finishing = false;
@@ -308,6 +313,11 @@ LinePrinter::~LinePrinter() {
 
 void LinePrinter::print(Channel channel, std::string line) {
     shared_->add(channel, std::move(line));
+}
+
+void LinePrinter::keepIn(LogFile log) {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->log = std::move(log);
 }
 
 bool LinePrinter::finish(std::chrono::milliseconds limit) {

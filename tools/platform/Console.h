@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LogFile.h"
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -89,6 +91,10 @@ public:
 
     // A line without its line end. Returns at once.
     void print(Channel channel, std::string line);
+
+    // Every line shown from now on is also added to the log, on the printer's own thread. Given
+    // once, before the first line.
+    void keepIn(LogFile log);
 
     // Shows every line held and stops; false when the streams had not taken them all within the
     // limit (the printing thread is then still waiting on them).

@@ -8,6 +8,7 @@
 #include "platform/Browser.h"
 #include "platform/CommandLine.h"
 #include "platform/Console.h"
+#include "platform/LogFile.h"
 #include "platform/OneCopy.h"
 #include "platform/StoppableRun.h"
 #include "platform/Utf8.h"
@@ -113,6 +114,17 @@ int main(int argc, char** argv) {
     // and the pages served on threads of their own, so that none of them makes the game wait.
     platform::StoppableRun run(std::cout, std::cerr);
     platform::LinePrinter& printer = run.printer();
+    // On Windows the lines are kept in a file too, for a player who started it without a window.
+    if (const auto logPath = platform::logFilePath("scorvane")) {
+        std::string why;
+        if (auto log = platform::LogFile::open(*logPath, why, platform::LogFile::kLargestFile)) {
+            printer.keepIn(std::move(*log));
+        } else {
+            printer.print(platform::Channel::err, "scorvane: the log file " +
+                                                      platform::utf8Path(*logPath) +
+                                                      " cannot be written: " + why);
+        }
+    }
     program::Companion companion(
         {folder, player, *endpoint, !noBrowser,
          [&oneCopy](const std::string& address) { oneCopy.announce(address); }},
