@@ -12,6 +12,11 @@ namespace scorvane::platform {
 // there they are read again from the UTF-16 command line.
 std::vector<std::string> programArguments(int argc, char** argv);
 
+// An argument written into a Windows command line so that the started program's C runtime (and
+// CommandLineToArgvW) splits it back into exactly this text: quoted when it holds white space or
+// a quote, the backslashes before a quote (or the closing one) doubled.
+std::wstring commandLineArgument(const std::wstring& argument);
+
 // The system room converts paths and wide text; the programs name them here as they always did.
 using system::narrow;
 using system::pathFromUtf8;

@@ -76,6 +76,9 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->type_name("ADDR:PORT");
     app.add_flag("--no-browser", noBrowser, "do not open the season page at start");
+    // What Start with Windows writes into the Run key: at logon nobody asked for a page.
+    bool autostart = false;
+    app.add_flag("--autostart", autostart, "started at logon: as --no-browser");
     if (int status = 0; !commandLine.parse(args, status)) {
         return platform::statusShown(status);
     }
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
     if (!endpoint) {
         return platform::statusShown(commandLine.usageError("--listen " + error));
     }
+    noBrowser = noBrowser || autostart;
     if (player && player->empty()) {
         return platform::statusShown(
             commandLine.usageError("--player needs a name, not empty text"));
