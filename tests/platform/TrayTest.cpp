@@ -1,9 +1,11 @@
 #include "platform/Tray.h"
+#include "platform/Clipboard.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <optional>
+#include <system_error>
 
 #if defined(_WIN32)
 # include <windows.h>
@@ -47,7 +49,22 @@ TEST(Tray, EachMenuCommandSentToItsWindowReachesTheHandler) {
     tray.notify("Scorvane", "The game's stream is off");
 }
 
+// What Copy the overlay address puts there is what OBS gets when the player pastes.
+TEST(Clipboard, HoldsTheTextCopied) {
+    for (const char* text : {"http://127.0.0.1:49180/overlay", "J\u00fcrgen \u65e5\u672c"}) {
+        SCOPED_TRACE(text);
+        const auto copied = platform::copyToClipboard(text);
+        ASSERT_TRUE(copied) << copied.error();
+        EXPECT_EQ(platform::clipboardText(), text);
+    }
+}
+
 #else
+
+TEST(Clipboard, IsNotThereElsewhere) {
+    EXPECT_TRUE(platform::copyToClipboard("text").failedWith(std::errc::not_supported));
+    EXPECT_FALSE(platform::clipboardText());
+}
 
 TEST(Tray, IsNotShownElsewhere) {
     bool heard = false;

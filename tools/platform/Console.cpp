@@ -153,6 +153,15 @@ bool consoleOfItsOwn() {
     return isConsole(STD_OUTPUT_HANDLE) && GetConsoleProcessList(processes, 2) == 1;
 }
 
+bool hideOwnConsole() {
+    const HWND window = GetConsoleWindow();
+    if (!consoleOfItsOwn() || window == nullptr) {
+        return false;
+    }
+    ShowWindow(window, SW_HIDE);
+    return true;
+}
+
 QuickEditOff::QuickEditOff() {
     // The input buffer of the console itself, also when standard input is redirected.
     const HANDLE input =
@@ -202,6 +211,10 @@ bool outputGoesToFiles() {
 }
 
 bool consoleOfItsOwn() {
+    return false;
+}
+
+bool hideOwnConsole() {
     return false;
 }
 

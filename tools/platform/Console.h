@@ -44,6 +44,11 @@ bool outputGoesToFiles();
 // window closes the moment it ends.
 bool consoleOfItsOwn();
 
+// When this program is alone in its console window (a double-click, the user's logon), hides
+// that window and says true: the program then lives in the notification area, and its lines go
+// on to the hidden console and the log. Elsewhere, and at a prompt, false.
+bool hideOwnConsole();
+
 // Waits until Enter is pressed (or input ends).
 void waitForEnter();
 

@@ -2,6 +2,7 @@
 // the stream overlay to this machine's browser and OBS. One double-click for players.
 
 #include "Companion.h"
+#include "TrayMenu.h"
 
 #include "scorvane-recorder/RecorderRun.h"
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,16 +131,35 @@ int main(int argc, char** argv) {
                                                       " cannot be written: " + why);
         }
     }
-    program::Companion companion(
-        {folder, player, *endpoint, !noBrowser,
-         [&oneCopy](const std::string& address) { oneCopy.announce(address); }},
-        printer);
+    // Started without a prompt (a double-click, the user's logon), it lives in the notification
+    // area: its window is hidden, its lines go to the log.
+    std::unique_ptr<program::TrayMenu> trayMenu;
+    if (platform::hideOwnConsole()) {
+        std::vector<std::string> startArguments = {"--save-path", settings->savePath};
+        if (player) {
+            startArguments.insert(startArguments.end(), {"--player", *player});
+        }
+        trayMenu = std::make_unique<program::TrayMenu>(folder, startArguments, printer);
+    }
+    program::Companion companion({folder, player, *endpoint, !noBrowser,
+                                  [&oneCopy, &trayMenu](const std::string& address) {
+                                      oneCopy.announce(address);
+                                      if (trayMenu) {
+                                          trayMenu->served(address);
+                                      }
+                                  }},
+                                 printer);
     recorder::RecorderHooks hooks;
     hooks.written = [&companion](const std::string&, const recorder::EndedMatch& match) {
         companion.written(match.ownName);
     };
     hooks.cameraTarget = [&companion](const scorvane::recorder::PlayerReference& target) {
         companion.cameraTarget(target.name);
+    };
+    hooks.gameConnected = [&trayMenu](bool connected) {
+        if (trayMenu) {
+            trayMenu->gameConnected(connected);
+        }
     };
     const recorder::RecordingEnd end = recorder::runRecorder(*settings, printer, hooks);
     const bool watchEnded = companion.stop(std::chrono::seconds(2));
