@@ -1,7 +1,9 @@
 #include "scorvane/LiveSite.h"
 #include "BackgroundProcess.h"
+#include "FakeGame.h"
 #include "MatchFiles.h"
 #include "TempDir.h"
+#include "scorvane/Companion.h"
 
 #include "scorvane-report/views/Overlay.h"
 #include "scorvane-report/watch/Watch.h"
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -117,6 +120,36 @@ TEST(LiveSite, WaitsForTheFirstMatchToKnowThePlayer) {
     ASSERT_EQ(lines.size(), 1u) << err.str();
     EXPECT_NE(out.str().find("Duel  WIN   session 1-0"), std::string::npos) << out.str();
     EXPECT_NE(answer(site, "/overlay").find("Nova7"), std::string::npos);
+}
+
+// An address another program holds: the window says so, and the tray is told in a few words.
+TEST(Companion, SaysWhenItsAddressIsTaken) {
+    // The fake game listens on a free port of its own: the companion is told to serve there.
+    FakeGame holder;
+    const auto port = holder.port();
+    TempDir folder;
+    std::ostringstream out;
+    std::ostringstream err;
+    platform::LinePrinter printer(out, err);
+    std::mutex mutex;
+    std::string problem;
+    program::Companion companion({folder.path(),
+                                  std::nullopt,
+                                  {"127.0.0.1", port},
+                                  false,
+                                  {},
+                                  [&](const std::string& text) {
+                                      const std::lock_guard lock(mutex);
+                                      problem = text;
+                                  }},
+                                 printer);
+    ASSERT_TRUE(BackgroundProcess::waitFor([&] {
+        const std::lock_guard lock(mutex);
+        return !problem.empty();
+    }));
+    EXPECT_TRUE(companion.stop(std::chrono::seconds(20)));
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(problem, "the address 127.0.0.1:" + std::to_string(port) + " is taken");
 }
 
 } // namespace

@@ -45,6 +45,11 @@ TEST(TrayMenu, ItsCommandsCopyTheOverlayStartWithWindowsAndQuit) {
     send(platform::TrayCommand::startWithWindows);
     EXPECT_FALSE(platform::startWithWindowsCommand());
 
+    // Said once, and the icon keeps it when the game comes: nothing waits on the tray's thread.
+    menu.problem("the address 127.0.0.1:49181 is taken");
+    menu.problem("the address 127.0.0.1:49181 is taken");
+    menu.gameConnected(true);
+
     EXPECT_FALSE(platform::stopRequested());
     send(platform::TrayCommand::quit);
     EXPECT_TRUE(platform::stopRequested());

@@ -30,10 +30,24 @@ void TrayMenu::served(const std::string& address) {
 }
 
 void TrayMenu::gameConnected(bool connected) {
+    const std::lock_guard lock(mutex_);
+    if (problem_) {
+        return; // the problem stays in sight until it is mended
+    }
     if (connected) {
         tray_->show(platform::TrayState::recording, "Scorvane: recording, the game is connected");
     } else {
         tray_->show(platform::TrayState::waiting, "Scorvane: waiting for the game");
+    }
+}
+
+void TrayMenu::problem(const std::string& text) {
+    const std::lock_guard lock(mutex_);
+    const bool first = !problem_;
+    problem_ = text;
+    tray_->show(platform::TrayState::problem, "Scorvane: " + text);
+    if (first) {
+        tray_->notify("Scorvane", text);
     }
 }
 

@@ -27,6 +27,9 @@ public:
     void served(const std::string& address);
     // The game's stream answers (or not). Safe from any thread.
     void gameConnected(bool connected);
+    // Something the player must mend (the address taken): the icon says so until the program
+    // ends, and a notification says it once. Safe from any thread.
+    void problem(const std::string& text);
     // Carries out a command of the menu. On the tray's thread.
     void run(platform::TrayCommand command);
     // The tray's window, to which the menu sends its commands.
@@ -41,6 +44,7 @@ private:
     platform::LinePrinter& printer_;
     mutable std::mutex mutex_;
     std::optional<std::string> address_;
+    std::optional<std::string> problem_;
     // Last: it goes first, before what its commands use.
     std::unique_ptr<platform::Tray> tray_;
 };

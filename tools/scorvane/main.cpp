@@ -147,6 +147,11 @@ int main(int argc, char** argv) {
                                       if (trayMenu) {
                                           trayMenu->served(address);
                                       }
+                                  },
+                                  [&trayMenu](const std::string& problem) {
+                                      if (trayMenu) {
+                                          trayMenu->problem(problem);
+                                      }
                                   }},
                                  printer);
     recorder::RecorderHooks hooks;
