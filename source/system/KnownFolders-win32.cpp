@@ -10,6 +10,7 @@ namespace scorvane::system {
 
 Result<std::filesystem::path> knownFolder(KnownFolder which) {
     const int id = which == KnownFolder::documents      ? CSIDL_PERSONAL
+                   : which == KnownFolder::localAppData ? CSIDL_LOCAL_APPDATA
                    : which == KnownFolder::programFiles ? CSIDL_PROGRAM_FILES
                                                         : CSIDL_PROGRAM_FILESX86;
     wchar_t folder[MAX_PATH];

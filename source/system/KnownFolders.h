@@ -6,8 +6,9 @@
 
 namespace scorvane::system {
 
-// The folders Windows names for the user and for installed programs.
-enum class KnownFolder { documents, programFiles, programFilesX86 };
+// The folders Windows names for the user (local application data: what stays on this machine,
+// such as a log) and for installed programs.
+enum class KnownFolder { documents, localAppData, programFiles, programFilesX86 };
 
 // The folder, or why there is none; elsewhere than on Windows there is none
 // (std::errc::no_such_file_or_directory).

@@ -249,6 +249,8 @@ struct Reading {
         : recorder("test", "", nowhere(), err) {
         options.silence = silence;
         options.onSilence = [this] { ++silences; };
+        // Read once the thread has ended.
+        options.onGame = [this](bool connected) { games += connected ? '+' : '-'; };
         options.stopWhen = [this] {
             ++ticks;
             return stop.load();
@@ -274,6 +276,7 @@ struct Reading {
     Recorder recorder;
     StreamOptions options;
     std::atomic<int> silences{0};
+    std::string games; // '+' for each game found, '-' for each wait or loss
     std::atomic<int> ticks{0};
     std::atomic<bool> stop{false};
     std::thread thread;
@@ -298,6 +301,8 @@ TEST(Connection, CallsTheSilenceHookOncePerSilence) {
     EXPECT_EQ(reading.said(), "connected to the game at " + address +
                                   "\nconnection to the game at " + address +
                                   " lost (closed by the game): connecting again\n");
+    // A connection with nothing received is no game yet.
+    EXPECT_EQ(reading.games, "+-");
 }
 
 // A peer that accepts and closes at once is waited for as a game that is not there: the pause
@@ -327,6 +332,7 @@ TEST(Connection, PausesLongerEachTimeAPeerClosesWithoutAMessage) {
                   "on\nconnected to the game at " +
                   address + "\nconnection to the game at " + address +
                   " lost (closed by the game): connecting again\n");
+    EXPECT_EQ(reading.games, "-+-");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "scorvane/LiveSite.h"
 #include "BackgroundProcess.h"
+#include "FakeGame.h"
 #include "Files.h"
 #include "MatchFiles.h"
 #include "Process.h"
 #include "TempDir.h"
+#include "scorvane/Companion.h"
 
 #include "BuiltFiles.h"
 #include "scorvane-report/views/Overlay.h"
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -129,6 +132,36 @@ TEST(LiveSite, WaitsForTheFirstMatchToKnowThePlayer) {
     ASSERT_EQ(lines.size(), 1u) << err.str();
     EXPECT_NE(out.str().find("Duel  WIN   session 1-0"), std::string::npos) << out.str();
     EXPECT_NE(answer(site, "/overlay").find("Nova7"), std::string::npos);
+}
+
+// An address another program holds: the window says so, and the tray is told in a few words.
+TEST(Companion, SaysWhenItsAddressIsTaken) {
+    // The fake game listens on a free port of its own: the companion is told to serve there.
+    FakeGame holder;
+    const auto port = holder.port();
+    TempDir folder;
+    std::ostringstream out;
+    std::ostringstream err;
+    platform::LinePrinter printer(out, err);
+    std::mutex mutex;
+    std::string problem;
+    program::Companion companion({folder.path(),
+                                  std::nullopt,
+                                  {"127.0.0.1", port},
+                                  false,
+                                  {},
+                                  [&](const std::string& text) {
+                                      const std::lock_guard lock(mutex);
+                                      problem = text;
+                                  }},
+                                 printer);
+    ASSERT_TRUE(BackgroundProcess::waitFor([&] {
+        const std::lock_guard lock(mutex);
+        return !problem.empty();
+    }));
+    EXPECT_TRUE(companion.stop(std::chrono::seconds(20)));
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(problem, "the address 127.0.0.1:" + std::to_string(port) + " is taken");
 }
 
 } // namespace

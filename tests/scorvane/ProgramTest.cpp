@@ -12,11 +12,15 @@
 #include "TempDir.h"
 #include "Text.h"
 
+#include "platform/LogFile.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -133,6 +137,29 @@ TEST(Scorvane, ASecondCopyOnTheSameFolderShowsTheFirstOnesSeasonAndEnds) {
     Program other;
     EXPECT_NE(other.port(), 0) << other.err();
     EXPECT_EQ(first.stop(), kInterrupted);
+}
+
+// Started without a window, the player finds its lines in the user's local application data.
+// Other tests' copies write to the same file: the test looks for the line naming its own port.
+TEST(Scorvane, KeepsItsLinesInTheUsersLogFile) {
+    const auto logPath = platform::logFilePath("scorvane");
+    ASSERT_TRUE(logPath);
+    EXPECT_EQ(logPath->filename(), "scorvane.log");
+    EXPECT_EQ(logPath->parent_path().filename(), "Scorvane");
+    Program program;
+    ASSERT_NE(program.port(), 0) << program.err();
+    const auto overlayLine = "http://127.0.0.1:" + std::to_string(program.port()) + "/overlay";
+    const auto logged = [&](const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file),
+                               std::istreambuf_iterator<char>()};
+        return text.find(overlayLine) != std::string::npos;
+    };
+    auto older = *logPath;
+    older += ".1";
+    EXPECT_TRUE(
+        BackgroundProcess::waitFor([&] { return logged(*logPath) || logged(older); }, kLimit));
+    EXPECT_EQ(program.stop(), kInterrupted);
 }
 #endif
 

@@ -32,27 +32,7 @@ namespace {
 // Narrow texts in the tests are UTF-8, as std::filesystem gives paths here.
 using system::widen;
 
-// Quoted so that the child's C runtime splits the command line back into this argument.
-std::wstring quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        return argument;
-    }
-    std::wstring text = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes double only in front of a quote, and the quote itself is escaped.
-        text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        text += c;
-    }
-    text.append(backslashes * 2, L'\\');
-    text += L'"';
-    return text;
-}
+using platform::commandLineArgument;
 
 std::wstring nameOf(const std::wstring& entry) {
     // Entries such as "=C:=C:\dir" keep the drive's current folder: their name starts with '='.
@@ -129,7 +109,7 @@ std::intptr_t startProcess(const std::vector<std::string>& argv,
 
     std::wstring commandLine;
     for (const auto& argument : argv) {
-        commandLine += (commandLine.empty() ? L"" : L" ") + quoted(widen(argument));
+        commandLine += (commandLine.empty() ? L"" : L" ") + commandLineArgument(widen(argument));
     }
     std::wstring environment = environmentBlock(extraEnvironment);
     const std::wstring folder = widen(workingDir);
@@ -190,7 +170,7 @@ std::intptr_t startProcessWithPipes(const std::vector<std::string>& argv, bool f
     const OwnedHandle in(openForChild(L"NUL", GENERIC_READ, OPEN_EXISTING));
     std::wstring commandLine;
     for (const auto& argument : argv) {
-        commandLine += (commandLine.empty() ? L"" : L" ") + quoted(widen(argument));
+        commandLine += (commandLine.empty() ? L"" : L" ") + commandLineArgument(widen(argument));
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <streambuf>
 #include <utility>
 
@@ -153,6 +154,15 @@ bool consoleOfItsOwn() {
     return isConsole(STD_OUTPUT_HANDLE) && GetConsoleProcessList(processes, 2) == 1;
 }
 
+bool hideOwnConsole() {
+    const HWND window = GetConsoleWindow();
+    if (!consoleOfItsOwn() || window == nullptr) {
+        return false;
+    }
+    ShowWindow(window, SW_HIDE);
+    return true;
+}
+
 QuickEditOff::QuickEditOff() {
     // The input buffer of the console itself, also when standard input is redirected.
     const HANDLE input =
@@ -202,6 +212,10 @@ bool outputGoesToFiles() {
 }
 
 bool consoleOfItsOwn() {
+    return false;
+}
+
+bool hideOwnConsole() {
     return false;
 }
 
@@ -274,6 +288,9 @@ struct LinePrinter::Shared {
             stream << line.text << std::endl;
             // A stream that failed (a pipe whose reader has gone) may take the next line.
             stream.clear();
+            if (log) {
+                log->add(line.text);
+            }
             lock.lock();
         }
     }
@@ -287,6 +304,7 @@ struct LinePrinter::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Line> lines;
+    std::optional<LogFile> log;
     std::size_t heldBytes = 0;
     std::size_t notShown = 0;
     bool finishing = false;
@@ -309,6 +327,11 @@ LinePrinter::~LinePrinter() {
 
 void LinePrinter::print(Channel channel, std::string line) {
     shared_->add(channel, std::move(line));
+}
+
+void LinePrinter::keepIn(LogFile log) {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->log = std::move(log);
 }
 
 bool LinePrinter::finish(std::chrono::milliseconds limit) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LogFile.h"
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -41,6 +43,11 @@ bool outputGoesToFiles();
 // True when this program is alone in its console window, as when Explorer started it: the
 // window closes the moment it ends.
 bool consoleOfItsOwn();
+
+// When this program is alone in its console window (a double-click, the user's logon), hides
+// that window and says true: the program then lives in the notification area, and its lines go
+// on to the hidden console and the log. Elsewhere, and at a prompt, false.
+bool hideOwnConsole();
 
 // Waits until Enter is pressed (or input ends).
 void waitForEnter();
@@ -89,6 +96,10 @@ public:
 
     // A line without its line end. Returns at once.
     void print(Channel channel, std::string line);
+
+    // Every line shown from now on is also added to the log, on the printer's own thread. Given
+    // once, before the first line.
+    void keepIn(LogFile log);
 
     // Shows every line held and stops; false when the streams had not taken them all within the
     // limit (the printing thread is then still waiting on them).

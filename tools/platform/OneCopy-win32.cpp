@@ -1,6 +1,7 @@
 #include "OneCopy.h"
 
 #include "Utf8.h"
+#include "system/Unicode.h"
 
 #include <windows.h>
 
@@ -23,7 +24,7 @@ std::wstring objectName(const std::string& key, const wchar_t* kind) {
     wchar_t user[257] = {};
     DWORD size = 257;
     GetUserNameW(user, &size);
-    std::wstring text = std::wstring(user) + L"|" + widen(key);
+    std::wstring text = std::wstring(user) + L"|" + system::widen(key);
     // Windows' paths are the same in any case.
     std::transform(text.begin(), text.end(), text.begin(),
                    [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });

@@ -30,4 +30,25 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 
 #endif
 
+std::wstring commandLineArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring text = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes double only in front of a quote, and the quote itself is escaped.
+        text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        text += c;
+    }
+    text.append(backslashes * 2, L'\\');
+    text += L'"';
+    return text;
+}
+
 } // namespace scorvane::platform

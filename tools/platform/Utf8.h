@@ -10,4 +10,9 @@ namespace scorvane::platform {
 // there they are read again from the UTF-16 command line.
 std::vector<std::string> programArguments(int argc, char** argv);
 
+// An argument written into a Windows command line so that the started program's C runtime (and
+// CommandLineToArgvW) splits it back into exactly this text: quoted when it holds white space or
+// a quote, the backslashes before a quote (or the closing one) doubled.
+std::wstring commandLineArgument(const std::wstring& argument);
+
 } // namespace scorvane::platform

@@ -83,6 +83,9 @@ private:
             err_ << "no game at " << game_.text() << " (" << why
                  << "): waiting for Rocket League with its Stats API on" << std::endl;
             saidWaiting_ = true;
+            if (options_.onGame) {
+                options_.onGame(false);
+            }
         }
         boost::system::error_code ignored;
         socket_.close(ignored);
@@ -110,6 +113,9 @@ private:
                 if (!answered_ && recorder_.messages() > 0) {
                     answered_ = true;
                     err_ << "connected to the game at " << game_.text() << std::endl;
+                    if (options_.onGame) {
+                        options_.onGame(true);
+                    }
                     saidWaiting_ = false;
                     pause_ = kFirstPause;
                     silentSince_.reset();
@@ -133,6 +139,9 @@ private:
         answered_ = false;
         err_ << "connection to the game at " << game_.text() << " lost (" << why
              << "): connecting again" << std::endl;
+        if (options_.onGame) {
+            options_.onGame(false);
+        }
         saidWaiting_ = true;
         silentSince_ = std::chrono::steady_clock::now();
         saidSilence_ = false;

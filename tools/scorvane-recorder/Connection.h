@@ -33,6 +33,9 @@ struct StreamOptions {
     // and nothing received. On the thread that reads the stream: keep it short.
     std::function<void()> onSilence;
     std::chrono::milliseconds silence = kSilenceTime;
+    // Called with true when the game's first message comes over a connection, with false when
+    // that connection is lost or no game answers yet. On the thread that reads the stream.
+    std::function<void(bool)> onGame;
     // Asked every quarter of a second whether to stop.
     std::function<bool()> stopWhen = platform::stopRequested;
 };

@@ -169,7 +169,8 @@ RecordingEnd runRecorder(const RecorderSettings& settings, platform::LinePrinter
     recorder.followCameraTarget(hooks.cameraTarget);
     streamUntilStopped(
         settings.game, recorder, err,
-        {.onSilence = [switchCheck = &recording->streamSwitch] { switchCheck->check(); }});
+        {.onSilence = [switchCheck = &recording->streamSwitch] { switchCheck->check(); },
+         .onGame = hooks.gameConnected});
     const bool written = recorder.stop();
     // A match left unwritten, or a write still hanging, is a failure to record.
     const RecordingEnd end{.status = written && recorder.unwritten() == 0 ? 0 : 1,

@@ -63,6 +63,9 @@ struct RecorderHooks {
     // The player the game's camera follows (the player at this machine while playing), each
     // time it changes. On the thread reading the stream: keep it short.
     std::function<void(const PlayerReference& player)> cameraTarget;
+    // True once the game's stream answers, false while waiting for it or once it is lost. On
+    // the thread reading the stream: keep it short.
+    std::function<void(bool connected)> gameConnected;
 };
 
 struct RecordingEnd {

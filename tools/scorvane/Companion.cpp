@@ -140,6 +140,10 @@ void Companion::run() {
                                       : report::terminalText(failure->reason))
             << "; --listen ADDR:PORT chooses another. Recording goes on without the pages."
             << std::endl;
+        if (options_.notServed) {
+            options_.notServed(failure->addressInUse ? "the address " + where + " is taken"
+                                                     : "the pages cannot be served at " + where);
+        }
     } else {
         const auto address = addressOf(options_.listen, server.port());
         // Two lines: each fits a console of 120 columns, whatever the address.

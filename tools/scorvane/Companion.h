@@ -24,6 +24,9 @@ struct CompanionOptions {
     // Told the pages' address ("http://127.0.0.1:49180/") once they are served. On the
     // companion's thread.
     std::function<void(const std::string& address)> served = {};
+    // Told why the pages cannot be served (the address is taken), in a few words. On the
+    // companion's thread.
+    std::function<void(const std::string& problem)> notServed = {};
 };
 
 // The watch over the save folder and the pages it keeps, on a thread of their own: the

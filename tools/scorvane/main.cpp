@@ -2,12 +2,14 @@
 // the stream overlay to this machine's browser and OBS. One double-click for players.
 
 #include "Companion.h"
+#include "TrayMenu.h"
 
 #include "scorvane-recorder/RecorderRun.h"
 
 #include "platform/Browser.h"
 #include "platform/CommandLine.h"
 #include "platform/Console.h"
+#include "platform/LogFile.h"
 #include "platform/OneCopy.h"
 #include "platform/StoppableRun.h"
 #include "platform/Utf8.h"
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +79,9 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->type_name("ADDR:PORT");
     app.add_flag("--no-browser", noBrowser, "do not open the season page at start");
+    // What Start with Windows writes into the Run key: at logon nobody asked for a page.
+    bool autostart = false;
+    app.add_flag("--autostart", autostart, "started at logon: as --no-browser");
     if (int status = 0; !commandLine.parse(args, status)) {
         return platform::statusShown(status);
     }
@@ -88,6 +94,7 @@ int main(int argc, char** argv) {
     if (!endpoint) {
         return platform::statusShown(commandLine.usageError("--listen " + error));
     }
+    noBrowser = noBrowser || autostart;
     if (player && player->empty()) {
         return platform::statusShown(
             commandLine.usageError("--player needs a name, not empty text"));
@@ -114,16 +121,51 @@ int main(int argc, char** argv) {
     // and the pages served on threads of their own, so that none of them makes the game wait.
     platform::StoppableRun run(std::cout, std::cerr);
     platform::LinePrinter& printer = run.printer();
-    program::Companion companion(
-        {folder, player, *endpoint, !noBrowser,
-         [&oneCopy](const std::string& address) { oneCopy.announce(address); }},
-        printer);
+    // On Windows the lines are kept in a file too, for a player who started it without a window.
+    if (const auto logPath = platform::logFilePath("scorvane")) {
+        std::string why;
+        if (auto log = platform::LogFile::open(*logPath, why, platform::LogFile::kLargestFile)) {
+            printer.keepIn(std::move(*log));
+        } else {
+            printer.print(platform::Channel::err, "scorvane: the log file " +
+                                                      system::utf8Path(*logPath) +
+                                                      " cannot be written: " + why);
+        }
+    }
+    // Started without a prompt (a double-click, the user's logon), it lives in the notification
+    // area: its window is hidden, its lines go to the log.
+    std::unique_ptr<program::TrayMenu> trayMenu;
+    if (platform::hideOwnConsole()) {
+        std::vector<std::string> startArguments = {"--save-path", settings->savePath};
+        if (player) {
+            startArguments.insert(startArguments.end(), {"--player", *player});
+        }
+        trayMenu = std::make_unique<program::TrayMenu>(folder, startArguments, printer);
+    }
+    program::Companion companion({folder, player, *endpoint, !noBrowser,
+                                  [&oneCopy, &trayMenu](const std::string& address) {
+                                      oneCopy.announce(address);
+                                      if (trayMenu) {
+                                          trayMenu->served(address);
+                                      }
+                                  },
+                                  [&trayMenu](const std::string& problem) {
+                                      if (trayMenu) {
+                                          trayMenu->problem(problem);
+                                      }
+                                  }},
+                                 printer);
     recorder::RecorderHooks hooks;
     hooks.written = [&companion](const std::string&, const recorder::EndedMatch& match) {
         companion.written(match.ownName);
     };
     hooks.cameraTarget = [&companion](const scorvane::recorder::PlayerReference& target) {
         companion.cameraTarget(target.name);
+    };
+    hooks.gameConnected = [&trayMenu](bool connected) {
+        if (trayMenu) {
+            trayMenu->gameConnected(connected);
+        }
     };
     const recorder::RecordingEnd end = recorder::runRecorder(*settings, printer, hooks);
     const bool watchEnded = companion.stop(std::chrono::seconds(2));
