@@ -85,7 +85,9 @@ TEST_F(LogFileTest, AnEarlierFileCountsAndALongLineIsCut) {
     auto log = platform::LogFile::open(path, why, 16);
     ASSERT_TRUE(log) << why;
     log->add(std::string(40, 'x'));
-    EXPECT_EQ(contentOf(path), std::string(15, 'x') + "\n");
+    std::string cut(15, 'x');
+    cut += '\n';
+    EXPECT_EQ(contentOf(path), cut);
     auto older = path;
     older += ".1";
     EXPECT_EQ(contentOf(older), "from before\n");

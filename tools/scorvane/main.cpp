@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
             printer.keepIn(std::move(*log));
         } else {
             printer.print(platform::Channel::err, "scorvane: the log file " +
-                                                      system::utf8Path(*logPath) +
+                                                      scorvane::system::utf8Path(*logPath) +
                                                       " cannot be written: " + why);
         }
     }
