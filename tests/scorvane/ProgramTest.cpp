@@ -24,6 +24,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace scorvane::test {
@@ -213,7 +214,17 @@ TEST(Scorvane, ThePlayerIdNamesThePlayerOfAFirstEvening) {
     const auto first = events.next();
     ASSERT_TRUE(first) << program.err();
     EXPECT_EQ(nlohmann::json::parse(*first)["win"], false) << *first;
-    const auto season = nlohmann::json::parse(httpGet(program.port(), "/season.json").body);
+    // The season is summed up again after the match's event is sent: wait for it.
+    nlohmann::json season;
+    const auto sent = std::chrono::steady_clock::now();
+    for (;;) {
+        season = nlohmann::json::parse(httpGet(program.port(), "/season.json").body);
+        if (!season.is_null() || std::chrono::steady_clock::now() - sent > kLimit) {
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(season.is_object()) << program.err();
     EXPECT_EQ(season["player"], "Quill") << season.dump();
     EXPECT_EQ(program.stop(), kInterrupted) << program.err();
 }
