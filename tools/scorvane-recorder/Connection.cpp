@@ -207,7 +207,9 @@ std::string Address::text() const {
 std::optional<Address> parseAddress(std::string_view text, std::string& error) {
     const auto colon = text.rfind(':');
     if (colon == std::string_view::npos || colon == 0) {
-        error = "'" + std::string(text) + "' is not HOST:PORT";
+        // Appended: GCC 12 warns falsely (-Wrestrict) of "'" + std::string inlined.
+        error = "'";
+        error.append(text).append("' is not HOST:PORT");
         return std::nullopt;
     }
     std::string_view host = text.substr(0, colon);
@@ -219,7 +221,8 @@ std::optional<Address> parseAddress(std::string_view text, std::string& error) {
     const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
     if (host.empty() || failed != std::errc() || end != digits.data() + digits.size() ||
         port == 0 || port > 65535) {
-        error = "'" + std::string(text) + "' is not HOST:PORT with a port from 1 to 65535";
+        error = "'";
+        error.append(text).append("' is not HOST:PORT with a port from 1 to 65535");
         return std::nullopt;
     }
     return Address{std::string(host), static_cast<std::uint16_t>(port)};
