@@ -230,22 +230,13 @@ void BM_RawWrite(benchmark::State& state) {
         [&path] { fs::remove(path); });
 }
 
-BENCHMARK(BM_MatchEnd)
-    ->Arg(2)
-    ->Arg(6)
-    ->Arg(8)
-    ->Arg(64)
-    ->Iterations(kRuns)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawWrite)
-    ->Arg(2)
-    ->Arg(6)
-    ->Arg(8)
-    ->Arg(64)
-    ->Iterations(kRuns)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+// Both runs over the same lobby sizes, so that the match end reads against the raw write.
+void lobbySizes(benchmark::internal::Benchmark* run) {
+    run->Arg(2)->Arg(6)->Arg(8)->Arg(64)->Iterations(kRuns)->UseManualTime()->Unit(
+        benchmark::kMicrosecond);
+}
+BENCHMARK(BM_MatchEnd)->Apply(lobbySizes);
+BENCHMARK(BM_RawWrite)->Apply(lobbySizes);
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

@@ -76,6 +76,14 @@ struct StreamPlayer {
     int shortcut = 0;
 };
 
+// The two players most tests put in a match, and an UpdateState payload whose target (the
+// player the game's camera follows at this machine) is Nova7 in a ranked match.
+inline const StreamPlayer nova{"Nova7", "Steam|76561198000000001|0", 0, 452, 2, 1, 3, 5, 1};
+inline const StreamPlayer quill{
+    "Quill", "Epic|9dfa38bf97f9442997b464ea869eb96a|0", 1, 210, 1, 0, 2, 4, 3};
+inline const nlohmann::json novaAtThisMachine = {
+    {"PlaylistId", 11}, {"bHasTarget", true}, {"Target", {{"Name", "Nova7"}, {"Shortcut", 1}}}};
+
 nlohmann::json playerEntry(const StreamPlayer& player);
 // An UpdateState's payload: players, the two teams' scores and more fields set by the caller.
 nlohmann::json statePayload(const std::string& guid, const std::vector<StreamPlayer>& players,

@@ -17,10 +17,10 @@ using namespace std::chrono_literals;
 using test::GameEvent;
 using test::guidEvent;
 using test::matchEnded;
+using test::nova;
 using test::StreamPlayer;
 using test::updateState;
 
-const StreamPlayer nova{"Nova7", "Steam|76561198000000001|0", 0, 452, 2, 1, 3, 5, 1};
 const StreamPlayer quill{"Quill", "Epic|9dfa38bf97f9442997b464ea869eb96a|0", 1, 210, 1, 0, 2, 4, 2};
 const StreamPlayer zed{"Zed", "Steam|76561198000000003|0", 1, 300, 0, 0, 0, 1, 3};
 

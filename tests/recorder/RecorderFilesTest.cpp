@@ -34,10 +34,6 @@ using namespace std::chrono_literals;
 // Wine starts programs slowly on a busy machine.
 constexpr auto kLimit = 60s;
 
-const StreamPlayer nova{"Nova7", "Steam|76561198000000001|0", 0, 452, 2, 1, 3, 5, 1};
-const StreamPlayer quill{"Quill", "Epic|9dfa38bf97f9442997b464ea869eb96a|0", 1, 210, 1, 0, 2, 4, 3};
-const nlohmann::json novaAtThisMachine = {
-    {"PlaylistId", 11}, {"bHasTarget", true}, {"Target", {{"Name", "Nova7"}, {"Shortcut", 1}}}};
 const std::string kWin = "Doubles_Ranked_WIN_3-1.csv";
 
 // A match of Nova7 and Quill, 3-1 for Nova7 unless the figures are given, from its start to

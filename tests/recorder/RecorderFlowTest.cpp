@@ -50,10 +50,8 @@ private:
     bool timedOut_ = false;
 };
 
-const test::StreamPlayer nova{"Nova7", "Steam|76561198000000001|0", 0, 452, 2, 1, 3, 5, 1};
-
 std::string endedMatch(const std::string& guid) {
-    return streamBytes({test::updateState(guid, {nova}, 1, 0), test::matchEnded(guid, 0)});
+    return streamBytes({test::updateState(guid, {test::nova}, 1, 0), test::matchEnded(guid, 0)});
 }
 
 // A writer that hangs until released, as on a disk waking up.
@@ -78,12 +76,17 @@ struct HangingWriter {
     }
 };
 
-TEST(WritingThread, ReadingGoesOnWhileAWriteHangs) {
+// A recorder whose writing thread writes to a disk that hangs until its gate opens.
+class HangingDisk : public testing::Test {
+protected:
     HangingWriter disk;
     std::ostringstream writerErr;
     std::ostringstream err;
-    WritingThread files(disk.writer(), writerErr);
-    Recorder recorder("test", "", files, err);
+    WritingThread files{disk.writer(), writerErr};
+    Recorder recorder{"test", "", files, err};
+};
+
+TEST_F(HangingDisk, ReadingGoesOnWhileAWriteHangs) {
     Moment now{SteadyTime(1h), 1'800'000'000};
 
     recorder.receive(endedMatch("A") + streamBytes({test::guidEvent("PodiumStart", "A")}), now);
@@ -91,7 +94,7 @@ TEST(WritingThread, ReadingGoesOnWhileAWriteHangs) {
     // The write hangs; a match's worth of states and a second match are read meanwhile.
     for (int state = 0; state < 2000; ++state) {
         now.steady += 8ms;
-        recorder.receive(streamBytes({test::updateState("B", {nova}, state % 3, 0)}), now);
+        recorder.receive(streamBytes({test::updateState("B", {test::nova}, state % 3, 0)}), now);
     }
     recorder.receive(endedMatch("B"), now);
     recorder.advance({now.steady + kSettleTime, now.wall + 3});
@@ -109,12 +112,7 @@ TEST(WritingThread, ReadingGoesOnWhileAWriteHangs) {
 
 // Closing the window cannot wait for a disk that does not answer: stop gives up after its
 // limit and says what is lost.
-TEST(WritingThread, StopWaitsForAHangingWriteOnlySoLong) {
-    HangingWriter disk;
-    std::ostringstream writerErr;
-    std::ostringstream err;
-    WritingThread files(disk.writer(), writerErr);
-    Recorder recorder("test", "", files, err);
+TEST_F(HangingDisk, StopWaitsForAHangingWriteOnlySoLong) {
     recorder.receive(endedMatch("A"), {SteadyTime(1h), 1'800'000'000});
 
     EXPECT_FALSE(recorder.stop(200ms));
@@ -294,7 +292,7 @@ TEST(Connection, CallsTheSilenceHookOncePerSilence) {
     EXPECT_EQ(reading.silences, 1);
 
     // The game answers, then goes: a new silence.
-    ASSERT_TRUE(game.send({test::updateState("A", {nova}, 0, 0)}));
+    ASSERT_TRUE(game.send({test::updateState("A", {test::nova}, 0, 0)}));
     game.drop();
     ASSERT_TRUE(BackgroundProcess::waitFor([&] { return reading.silences == 2; }));
     const std::string address = "127.0.0.1:" + std::to_string(game.port());
@@ -322,7 +320,7 @@ TEST(Connection, PausesLongerEachTimeAPeerClosesWithoutAMessage) {
         EXPECT_GE(accepted[i] - accepted[i - 1], pause * 9 / 10) << i;
     }
     ASSERT_TRUE(game.accept());
-    ASSERT_TRUE(game.send({test::updateState("A", {nova}, 0, 0)}));
+    ASSERT_TRUE(game.send({test::updateState("A", {test::nova}, 0, 0)}));
     game.drop();
     const std::string address = "127.0.0.1:" + std::to_string(game.port());
     ASSERT_TRUE(game.accept()); // it came back: it has read the message and the close

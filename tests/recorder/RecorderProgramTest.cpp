@@ -33,15 +33,11 @@ const std::string kFileHeader =
     "Timestamp,Game mode,Team,Player,Score,Goals,Assists,Saves,Shots,Damage,MVP,Team Score,"
     "Win,MMR\n";
 
-const StreamPlayer nova{"Nova7", "Steam|76561198000000001|0", 0, 452, 2, 1, 3, 5, 1};
 const StreamPlayer kestrel{"kestrel.", "Steam|76561198000000002|0", 0, 300, 1, 1, 0, 2, 2};
-const StreamPlayer quill{"Quill", "Epic|9dfa38bf97f9442997b464ea869eb96a|0", 1, 210, 1, 0, 2, 4, 3};
 const StreamPlayer zen{"=Zen, jr", "Steam|76561198000000009|0", 1, 150, 0, 0, 1, 1, 4};
 const std::vector<StreamPlayer> lobby = {nova, kestrel, quill, zen};
 
 const json ranked = {{"PlaylistId", 11}};
-const json novaAtThisMachine = {
-    {"PlaylistId", 11}, {"bHasTarget", true}, {"Target", {{"Name", "Nova7"}, {"Shortcut", 1}}}};
 
 // The rows of that lobby's 3-1 win, as the file holds them after the stamp.
 const std::vector<std::string> lobbyRows = {

@@ -36,11 +36,6 @@ using namespace std::chrono_literals;
 // Wine starts programs slowly on a busy machine.
 constexpr auto kLimit = 60s;
 
-const StreamPlayer nova{"Nova7", "Steam|76561198000000001|0", 0, 452, 2, 1, 3, 5, 1};
-const StreamPlayer quill{"Quill", "Epic|9dfa38bf97f9442997b464ea869eb96a|0", 1, 210, 1, 0, 2, 4, 3};
-const nlohmann::json novaAtThisMachine = {
-    {"PlaylistId", 11}, {"bHasTarget", true}, {"Target", {{"Name", "Nova7"}, {"Shortcut", 1}}}};
-
 // A match of Nova7 and Quill, from its start to the podium; Nova7 wins unless told otherwise.
 std::vector<GameEvent> match(unsigned number, bool novaWins = true) {
     const auto guid = hexGuid(number);
