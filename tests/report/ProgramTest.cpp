@@ -241,7 +241,11 @@ TEST(ReportProgram, JsonCountsAMatchWithoutAWinnerApart) {
                               "Game mode     Matches  Wins  Losses  No result  Win rate",
                               "Alpha_Ranked        3     2       0          1    100.0%",
                               "Date        Matches  Wins  Losses  No result\n",
-                              "2026-12-15        3     2       0          1\n"}) {
+                              "2026-12-15        3     2       0          1\n",
+                              "Opponent               Matches  Wins  Losses  No result  "
+                              "Win rate\n",
+                              "Rival 20261215T203000        1     0       0          1      "
+                              "0.0%\n"}) {
         EXPECT_NE(table.out.find(shown), std::string::npos) << shown << "\n" << table.out;
     }
 }
@@ -301,16 +305,25 @@ TEST(ReportProgram, SheetOfTheMatchesReadsBack) {
     writeMatch(folder.path(), duel("20261215T110000", "=Beta", false, 500.0f));
     writeMatch(folder.path(), duel("20261216T090000", "Alpha_Ranked", true, 912.457f), true);
     writeMatch(folder.path(), duel("20261216T100000", "Alpha_Ranked", false, 905.0f), true);
+    auto level = duel("20261216T110000", "Alpha_Ranked", false, 905.0f);
+    level.winningTeam = -1;
+    writeMatch(folder.path(), level, true);
 
     using Rows = std::vector<std::vector<std::string>>;
-    const std::vector<std::string> header = {
-        "Timestamp", "Game mode",  "Win", "Score",      "Goals",     "Assists",   "Saves", "Shots",
-        "MVP",       "Team Score", "MMR", "MMR change", "Teammates", "Opponents", "File"};
+    const std::vector<std::string> header = {"Timestamp",  "Game mode", "Win",        "No result",
+                                             "Score",      "Goals",     "Assists",    "Saves",
+                                             "Shots",      "MVP",       "Team Score", "MMR",
+                                             "MMR change", "Teammates", "Opponents",  "File"};
     const auto row = [](std::string time, std::string mode, std::string win, std::string mvp,
                         std::string mmr, std::string change, std::string mates,
                         std::string opponents, std::string file) {
-        return std::vector<std::string>{time, mode, win, "300",  "1",   "2",       "3", "4",
-                                        mvp,  "0",  mmr, change, mates, opponents, file};
+        const std::string none = win == "-" ? "1" : "0";
+        return std::vector<std::string>{time,   mode,  win == "-" ? "0" : win,
+                                        none,   "300", "1",
+                                        "2",    "3",   "4",
+                                        mvp,    "0",   mmr,
+                                        change, mates, opponents,
+                                        file};
     };
     const auto alpha = [](const std::string& time, bool win) {
         return time.substr(0, 4) + "-" + time.substr(4, 2) + "-" + time.substr(6, 2) +
@@ -326,10 +339,13 @@ TEST(ReportProgram, SheetOfTheMatchesReadsBack) {
             "Rival 20261216T090000", alpha("20261216T090000", true)),
         row("20261216T100000", "Alpha_Ranked", "0", "0", "905", "-7.457", "",
             "Rival 20261216T100000", alpha("20261216T100000", false)),
+        // No winner: "-" stands for Win 0 and No result 1.
+        row("20261216T110000", "Alpha_Ranked", "-", "0", "905", "0", "", "Rival 20261216T110000",
+            alpha("20261216T110000", false)),
     };
     // From a date on, a mode's first match there has no change.
-    Rows recent = {all[0], all[3], all[4]};
-    recent[1][11] = "";
+    Rows recent = {all[0], all[3], all[4], all[5]};
+    recent[1][12] = "";
 
     struct Case {
         std::vector<std::string> options;

@@ -77,20 +77,24 @@ TEST(ReportCompanions, ThePageShowsTheFirstTwentyOfEachSide) {
 }
 
 // What the page shows of the records, the teammates and the week, from a season of four
-// matches: Tuesday 23:59:59 won and 2026-12-16 00:00:00 won with Quill, then two on Thursday.
+// matches: Tuesday 23:59:59 won and 2026-12-16 00:00:00 won with Quill, then on Thursday one
+// lost and one without a winner.
 TEST(ReportPageContents, RecordsTeammatesAndTheWeek) {
     TempDir folder;
     const struct {
         const char* time;
-        bool win;
+        char result; // W, L, or - for no winner
         std::int32_t goals;
         bool quill;
-    } kMatches[] = {{"20261215T235959", true, 1, true},
-                    {"20261216T000000", true, 3, true},
-                    {"20261217T200000", false, 3, false},
-                    {"20261217T201500", true, 0, false}};
+    } kMatches[] = {{"20261215T235959", 'W', 1, true},
+                    {"20261216T000000", 'W', 3, true},
+                    {"20261217T200000", 'L', 3, false},
+                    {"20261217T201500", '-', 0, false}};
     for (const auto& m : kMatches) {
-        auto match = duel(m.time, "Alpha_Ranked", m.win, 900.0f);
+        auto match = duel(m.time, "Alpha_Ranked", m.result == 'W', 900.0f);
+        if (m.result == '-') {
+            match.winningTeam = -1;
+        }
         match.players[0].goals = m.goals;
         if (m.quill) {
             match.players.push_back(player("Quill", 0));
@@ -120,6 +124,27 @@ TEST(ReportPageContents, RecordsTeammatesAndTheWeek) {
     }
     EXPECT_EQ(table("opponents").find("Your"), std::string::npos);
 
+    // Every table counts the match without a winner apart, after the losses.
+    for (const char* kind : {"modes", "days", "hours", "weekdays", "teammates", "opponents"}) {
+        const auto shown = table(kind);
+        EXPECT_NE(shown.find("<th scope=\"col\">Losses</th><th scope=\"col\">No result</th>"),
+                  std::string::npos)
+            << kind << "\n"
+            << shown;
+    }
+    for (const auto& [kind, row] : {
+             std::pair{"modes", "<th scope=\"row\">Alpha_<wbr>Ranked</th><td>4</td><td>2</td>"
+                                "<td>1</td><td>1</td><td>66.7%</td>"},
+             {"days", "<th scope=\"row\">2026-12-17</th><td>2</td><td>0</td><td>1</td><td>1</td>"},
+             {"days", "<th scope=\"row\">2026-12-16</th><td>1</td><td>1</td><td>0</td><td>0</td>"},
+             {"hours", "<th scope=\"row\">20:00-21:00</th><td>2</td><td>0</td><td>1</td><td>1</td>"
+                       "<td>0.0%</td>"},
+             {"opponents", "<th scope=\"row\">Rival 20261217T201500</th><td>1</td><td>0</td>"
+                           "<td>0</td><td>1</td><td>0.0%</td>"},
+         }) {
+        EXPECT_NE(table(kind).find(row), std::string::npos) << row << "\n" << table(kind);
+    }
+
     // Seven weekdays of 24 hours; the cells played are filled and coloured, the rest plain.
     const auto week = table("week");
     EXPECT_EQ(occurrences(week, "<tr>"), 8u);
@@ -140,10 +165,13 @@ TEST(ReportPageContents, RecordsTeammatesAndTheWeek) {
     EXPECT_EQ(cell(row("Wednesday"), 0),
               "<td class=\"r10\" title=\"Wednesday 00:00-01:00: 1 match, 1-0, 100.0% won\">1");
     EXPECT_EQ(cell(row("Thursday"), 20),
-              "<td class=\"r5\" title=\"Thursday 20:00-21:00: 2 matches, 1-1, 50.0% won\">2");
+              "<td class=\"r0\" title=\"Thursday 20:00-21:00: 2 matches, "
+              "0-1 (1 no result), 0.0% won\">2");
     EXPECT_NE(table("hours").find("<th scope=\"row\">23:00-00:00</th><td>1</td>"),
               std::string::npos);
-    EXPECT_NE(table("weekdays").find("<th scope=\"row\">Thursday</th><td>2</td><td>1</td>"),
+    EXPECT_NE(table("weekdays")
+                  .find("<th scope=\"row\">Thursday</th><td>2</td><td>0</td>"
+                        "<td>1</td><td>1</td><td>0.0%</td>"),
               std::string::npos);
 }
 
@@ -245,19 +273,32 @@ TEST(ReportSummary, KeepsToTheWidth) {
         mode.mmrChange = -1234.56;
         shown.modes.push_back(mode);
     }
-    for (const std::size_t width : {80u, 60u}) {
-        SCOPED_TRACE(width);
-        const auto text = report::renderSummary(shown, width);
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            EXPECT_LE(report::displayWidth(line), width) << line;
+    // A season with matches without a winner counts them too, and still keeps to the width.
+    struct Case {
+        int noResult;
+        const char* modeLine;
+    };
+    for (const auto& c : {Case{0, "1000  501-499     50.1%  -1234.56  -1234.56\n"},
+                          Case{12, "  501-499-12     50.1%  -1234.56  -1234.56\n"}}) {
+        for (auto& mode : shown.modes) {
+            mode.noResult = c.noResult;
         }
-        for (const char* part : {"Season: 142-138 in 280 matches,", "37 MVPs (13.2%)",
-                                 "0.31 goals per shot (112 of 360)", "\nStandard_",
-                                 "1000  501-499     50.1%  -1234.56  -1234.56\n", "\nMMMMM"}) {
-            EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+        shown.total.noResult = c.noResult * static_cast<int>(shown.modes.size());
+        for (const std::size_t width : {80u, 60u}) {
+            SCOPED_TRACE(::testing::Message() << width << " columns, " << c.noResult);
+            const auto text = report::renderSummary(shown, width);
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);) {
+                EXPECT_LE(report::displayWidth(line), width) << line;
+            }
+            for (const char* part :
+                 {"Season: 142-138 in 280 matches,", "37 MVPs (13.2%)",
+                  "0.31 goals per shot (112 of 360)", "\nStandard_", c.modeLine, "\nMMMMM"}) {
+                EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+            }
+            EXPECT_EQ(text.find("W-L-N") != std::string::npos, c.noResult > 0) << text;
+            EXPECT_EQ(text.find("--json"), std::string::npos);
         }
-        EXPECT_EQ(text.find("--json"), std::string::npos);
     }
 }
 

@@ -494,6 +494,22 @@ TEST(FolderWatch, ForgetsFoldersThatGoAndTakesThemAnewWhenTheyComeBack) {
     EXPECT_EQ(events.take(), Lines{"match /season/2026-12-15/Duel/a.csv 2"});
 }
 
+// Nova7's session from 19:00 on 15 December, on fake files in a real folder (the session checks
+// that its folder is one).
+struct NovasSession {
+    explicit NovasSession(bool notifying) { files.notifying = notifying; }
+
+    TempDir folder;
+    FakeFiles files{folder.path()};
+    std::ostringstream out;
+    std::ostringstream err;
+    report::LiveSession live{
+        {"Nova7", parseMatchTime("20261215T190000"), std::nullopt, false, folder.path()},
+        files,
+        out,
+        err};
+};
+
 // The session counts a match once, whatever becomes of its file, and reads a file again when
 // it changes.
 TEST(LiveSession, CountsEachMatchOnceWhateverItsFilesAreNamed) {
@@ -558,14 +574,8 @@ TEST(LiveSession, CountsEachMatchOnceWhateverItsFilesAreNamed) {
     for (const bool notifying : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (notifying ? ", told of changes" : ", polled"));
-            TempDir folder; // the session checks that its folder is one
-            FakeFiles files(folder.path());
-            files.notifying = notifying;
-            std::ostringstream out;
-            std::ostringstream err;
-            report::LiveSession live(
-                {"Nova7", parseMatchTime("20261215T190000"), std::nullopt, false, folder.path()},
-                files, out, err);
+            NovasSession session(notifying);
+            auto& [folder, files, out, err, live] = session;
             ASSERT_EQ(live.start(), std::nullopt) << err.str();
             const auto pollFor = [&](std::chrono::seconds time) {
                 for (auto end = files.clock + time; files.clock < end;) {
@@ -589,6 +599,52 @@ TEST(LiveSession, CountsEachMatchOnceWhateverItsFilesAreNamed) {
             }
             ASSERT_EQ(lines.size(), c.lines) << out.str();
             EXPECT_NE(lines.back().find(c.lastLine), std::string::npos) << lines.back();
+        }
+    }
+}
+
+// A file cut short (emptied, or written again and caught half way) holds no match until it is
+// whole again: the session shows it gone within two seconds, and back without a second line.
+TEST(LiveSession, ATruncatedFileLeavesTheSessionUntilItIsWholeAgain) {
+    const auto bytes = matchFileBytes(duel("20261215T200000", "Duel", true, 700.0f));
+    const fs::path name = "20261215T200000_Duel_WIN_1-0.csv";
+    struct Case {
+        const char* what;
+        std::string cut;
+    };
+    const Case cases[] = {{"emptied", ""},
+                          {"cut in a row", bytes.substr(0, bytes.size() / 2)},
+                          {"the header alone", bytes.substr(0, bytes.find('\n') + 1)}};
+    for (const bool notifying : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (notifying ? ", told of changes" : ", polled"));
+            NovasSession session(notifying);
+            auto& [folder, files, out, err, live] = session;
+            ASSERT_EQ(live.start(), std::nullopt) << err.str();
+            // Polls until the session holds the matches wanted, for at most the time given.
+            const auto pollUntil = [&](int matches, std::chrono::milliseconds time) {
+                for (auto end = files.clock + time;
+                     live.summary().matches != matches && files.clock < end;) {
+                    files.clock += 500ms;
+                    live.poll();
+                }
+                return live.summary().matches;
+            };
+            files.write(folder.path() / name, bytes);
+            ASSERT_EQ(pollUntil(1, 2s), 1);
+            const auto revision = live.revision();
+
+            files.write(folder.path() / name, c.cut);
+            EXPECT_EQ(pollUntil(0, 2s), 0);
+            EXPECT_FALSE(live.latest().has_value());
+            EXPECT_GT(live.revision(), revision);
+
+            files.write(folder.path() / name, bytes);
+            EXPECT_EQ(pollUntil(1, 2s), 1);
+            EXPECT_TRUE(live.latest().has_value());
+            const auto lines = out.str();
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+            EXPECT_EQ(err.str().find("skipped"), std::string::npos) << err.str();
         }
     }
 }

@@ -95,9 +95,10 @@ void appendCompanions(std::string& out, const char* title, const char* side, con
         return;
     }
     out += "<div class=\"table-scroll\">\n";
-    auto header = companionHeader(side);
-    auto rows = companionRows(companions, kCompanionsOnPage,
-                              [](std::string_view name) { return std::string(name); });
+    auto header = companionHeader(side, true);
+    auto rows = companionRows(
+        companions, kCompanionsOnPage, [](std::string_view name) { return std::string(name); },
+        true);
     if (season) {
         for (const auto& [what, figure, decimals] : {std::tuple{"goals", &OwnAverages::goals, 2},
                                                      std::tuple{"saves", &OwnAverages::saves, 2},
@@ -157,10 +158,12 @@ void appendWeek(std::string& out, const Report& report) {
                 continue;
             }
             const auto shade = std::lround(cell.winRate * 10);
-            fmt::format_to(to, R"(<td class="r{}{}" title="{} {}: {} {}, {}-{}, {} won">{}</td>)",
+            fmt::format_to(to, R"(<td class="r{}{}" title="{} {}: {} {}, {}-{}{}, {} won">{}</td>)",
                            shade, cell.matches >= 100 ? " many" : "", name, hourSpan(hour),
                            cell.matches, cell.matches == 1 ? "match" : "matches", cell.wins,
-                           cell.losses, percent(cell.winRate), cell.matches);
+                           cell.losses,
+                           cell.noResult > 0 ? fmt::format(" ({} no result)", cell.noResult) : "",
+                           percent(cell.winRate), cell.matches);
         }
         out += "</tr>\n";
     }
@@ -170,14 +173,18 @@ void appendWeek(std::string& out, const Report& report) {
 void appendClockTable(std::string& out, const char* title, const char* kind, const char* first,
                       const std::vector<ClockSummary>& slots, bool hours) {
     std::vector<Row> rows;
+    std::vector<int> counts;
     for (const auto& slot : slots) {
         rows.push_back({hours ? hourSpan(slot.slot) : weekdayName(slot.slot),
                         std::to_string(slot.matches), std::to_string(slot.wins),
                         std::to_string(slot.losses), percent(slot.winRate)});
+        counts.push_back(slot.noResult);
     }
+    addNoResult(rows, counts);
     fmt::format_to(std::back_inserter(out),
                    "<section>\n<h3>{}</h3>\n<div class=\"table-scroll\">\n", title);
-    appendHtmlTable(out, kind, {first, "Matches", "Wins", "Losses", "Win rate"}, rows);
+    appendHtmlTable(out, kind, withNoResult({first, "Matches", "Wins", "Losses", "Win rate"}),
+                    rows);
     out += "</div>\n</section>\n";
 }
 
@@ -203,22 +210,21 @@ std::string renderHtml(const Report& report) {
     if (report.modes.empty()) {
         fmt::format_to(to, "<p>No matches of {}.</p>\n", player);
     } else {
-        const bool noResult = report.total.noResult > 0;
+        // Every table of the page counts the matches without a result, even none, as the
+        // JSON does.
         std::vector<Row> modes;
         std::vector<int> counts;
         for (const auto& mode : report.modes) {
             modes.push_back(modeRow(mode, modeName(mode)));
             counts.push_back(mode.noResult);
         }
-        if (noResult) {
-            addNoResult(modes, counts);
-        }
+        addNoResult(modes, counts);
         out += "<p class=\"headline\"><span class=\"headline-title\">Season</span>";
         for (const auto& fact : headlineFacts(report.total)) {
             out += " <span class=\"fact\">" + htmlText(fact) + "</span>";
         }
         out += "</p>\n<h2>Game modes</h2>\n<div class=\"table-scroll\">\n";
-        appendHtmlTable(out, "modes", noResult ? withNoResult(kModeHeader) : kModeHeader, modes);
+        appendHtmlTable(out, "modes", withNoResult(kModeHeader), modes);
         out += "</div>\n<p class=\"note\">" + std::string(kAveragesNote) + "</p>\n";
         appendRecords(out, report.records);
         out += "<h2>Rating over the matches</h2>\n";
@@ -236,11 +242,14 @@ std::string renderHtml(const Report& report) {
             out += "</figure>\n";
         }
         std::vector<Row> days;
+        std::vector<int> dayCounts;
         for (const auto& day : report.days) {
             days.push_back(dayRow(day));
+            dayCounts.push_back(day.noResult);
         }
+        addNoResult(days, dayCounts);
         out += "<h2>Days</h2>\n<div class=\"table-scroll\">\n";
-        appendHtmlTable(out, "days", kDayHeader, days);
+        appendHtmlTable(out, "days", withNoResult(kDayHeader), days);
         out += "</div>\n<h2>When you play</h2>\n<p class=\"note\">Matches by weekday and "
                "hour of the day, coloured by win rate from red (none won) to green (all "
                "won).</p>\n";

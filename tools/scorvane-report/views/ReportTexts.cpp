@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -130,20 +131,15 @@ void appendTable(std::string& out, const Row& header, const std::vector<Row>& ro
     }
 }
 
-namespace {
-
-constexpr std::size_t kNoResultColumn = 4; // after Losses, in the mode and day tables
-
-} // namespace
-
-Row withNoResult(Row header) {
-    header.insert(header.begin() + kNoResultColumn, "No result");
+Row withNoResult(Row header, std::size_t column) {
+    header.insert(header.begin() + static_cast<std::ptrdiff_t>(column), "No result");
     return header;
 }
 
-void addNoResult(std::vector<Row>& rows, const std::vector<int>& counts) {
+void addNoResult(std::vector<Row>& rows, const std::vector<int>& counts, std::size_t column) {
     for (std::size_t i = 0; i < rows.size() && i < counts.size(); ++i) {
-        rows[i].insert(rows[i].begin() + kNoResultColumn, std::to_string(counts[i]));
+        rows[i].insert(rows[i].begin() + static_cast<std::ptrdiff_t>(column),
+                       std::to_string(counts[i]));
     }
 }
 
@@ -194,18 +190,24 @@ Row dayRow(const DaySummary& day) {
             std::to_string(day.losses)};
 }
 
-Row companionHeader(const char* side) {
-    return {side, "Matches", "Wins", "Losses", "Win rate"};
+Row companionHeader(const char* side, bool noResult) {
+    const Row header = {side, "Matches", "Wins", "Losses", "Win rate"};
+    return noResult ? withNoResult(header) : header;
 }
 
 std::vector<Row> companionRows(const std::vector<Companion>& companions, std::size_t shown,
-                               std::string (*text)(std::string_view)) {
+                               std::string (*text)(std::string_view), bool noResult) {
     std::vector<Row> rows;
+    std::vector<int> counts;
     for (std::size_t i = 0; i < companions.size() && i < shown; ++i) {
         const auto& companion = companions[i];
         rows.push_back({text(companion.name), std::to_string(companion.matches),
                         std::to_string(companion.wins), std::to_string(companion.losses),
-                        percent(static_cast<double>(companion.wins) / companion.matches)});
+                        percent(winRateOf(companion.wins, companion.losses))});
+        counts.push_back(companion.noResult);
+    }
+    if (noResult) {
+        addNoResult(rows, counts);
     }
     return rows;
 }

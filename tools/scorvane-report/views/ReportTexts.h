@@ -57,16 +57,23 @@ std::vector<std::string> headlineFacts(const SeasonTotal& total);
 inline const Row kDayHeader = {"Date", "Matches", "Wins", "Losses"};
 Row dayRow(const DaySummary& day);
 
-// The header with a "No result" column after "Losses", and each row with its count there: only
-// for a season with a match without a winner, so that a season without one reads as before.
-// counts holds the rows' counts in their order.
-Row withNoResult(Row header);
-void addNoResult(std::vector<Row>& rows, const std::vector<int>& counts);
+// Where the "No result" column goes: after "Losses" in the mode, day, clock and companion tables.
+inline constexpr std::size_t kNoResultColumn = 4;
 
-Row companionHeader(const char* side);
-// The first shown companions, their names made safe by text.
+// The header with a "No result" column at column, and each row with its count there. The
+// terminal's tables add it only for a season with a match without a winner, so that a season
+// without one reads as before; the page always has it. counts holds the rows' counts in their
+// order.
+Row withNoResult(Row header, std::size_t column = kNoResultColumn);
+void addNoResult(std::vector<Row>& rows, const std::vector<int>& counts,
+                 std::size_t column = kNoResultColumn);
+
+// With noResult, the "No result" column after "Losses".
+Row companionHeader(const char* side, bool noResult);
+// The first shown companions, their names made safe by text; the win rate is of the matches
+// won or lost.
 std::vector<Row> companionRows(const std::vector<Companion>& companions, std::size_t shown,
-                               std::string (*text)(std::string_view));
+                               std::string (*text)(std::string_view), bool noResult);
 // What the shortened list leaves out, or nothing.
 std::string moreLine(const std::vector<Companion>& companions, std::size_t shown,
                      const char* plural);

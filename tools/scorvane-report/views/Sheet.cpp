@@ -30,8 +30,8 @@ std::string renderSheet(const Report& report, const std::filesystem::path& folde
         const auto& stats = match.stats;
         out += formatStamp(match.time) + "," + csvText(match.mode) + ",";
         for (const int number :
-             {static_cast<int>(stats.win), stats.score, stats.goals, stats.assists, stats.saves,
-              stats.shots, stats.mvp, stats.teamScore}) {
+             {static_cast<int>(stats.win), match.decided ? 0 : 1, stats.score, stats.goals,
+              stats.assists, stats.saves, stats.shots, stats.mvp, stats.teamScore}) {
             out += std::to_string(number) + ",";
         }
         out += match.mmrText + "," + (match.mmrChange ? formatRating(*match.mmrChange) : "") + "," +

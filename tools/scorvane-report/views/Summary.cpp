@@ -86,13 +86,26 @@ std::string renderSummary(const Report& report, std::size_t width) {
         appendWrapped(out, words(best), width);
     }
     out += "\n";
-    const Row header = {"Game mode", "Matches", "W-L", "Win rate", "MMR now", "Change"};
+    // A season with matches without a winner counts them in a third figure, W-L-N, in place of
+    // the matches they sum to: a column of its own would not fit a 60-column console.
+    const bool noResult = report.total.noResult > 0;
+    const Row header = noResult
+                           ? Row{"Game mode", "W-L-N", "Win rate", "MMR now", "Change"}
+                           : Row{"Game mode", "Matches", "W-L", "Win rate", "MMR now", "Change"};
     std::vector<Row> rows;
     for (const auto& mode : report.modes) {
-        rows.push_back({terminalText(modeName(mode)), std::to_string(mode.matches),
-                        std::to_string(mode.wins) + "-" + std::to_string(mode.losses),
-                        percent(mode.winRate), mode.mmrLast ? formatRating(*mode.mmrLast) : "-",
-                        mode.mmrChange ? signedRating(*mode.mmrChange) : "-"});
+        auto record = std::to_string(mode.wins) + "-" + std::to_string(mode.losses);
+        Row row = {terminalText(modeName(mode))};
+        if (noResult) {
+            row.push_back(record + "-" + std::to_string(mode.noResult));
+        } else {
+            row.push_back(std::to_string(mode.matches));
+            row.push_back(std::move(record));
+        }
+        row.insert(row.end(),
+                   {percent(mode.winRate), mode.mmrLast ? formatRating(*mode.mmrLast) : "-",
+                    mode.mmrChange ? signedRating(*mode.mmrChange) : "-"});
+        rows.push_back(std::move(row));
     }
     // The figures keep their width; names are cut to the room left.
     std::size_t figures = 0;

@@ -62,8 +62,8 @@ std::string renderTable(const Report& report) {
             continue;
         }
         out += "\n";
-        appendTable(out, companionHeader(side),
-                    companionRows(*companions, kCompanionsInTable, terminalText));
+        appendTable(out, companionHeader(side, noResult),
+                    companionRows(*companions, kCompanionsInTable, terminalText, noResult));
         if (const auto more = moreLine(*companions, kCompanionsInTable, plural); !more.empty()) {
             out += more + "\n";
         }

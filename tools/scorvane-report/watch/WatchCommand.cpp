@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <iostream>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace scorvane::report {
@@ -124,6 +125,7 @@ std::optional<int> LiveSession::start() {
     }
     firstFiles_.emplace();
     watch_.poll(*this);
+    readNotWhole_.clear(); // nothing is in the session yet
     if (const auto status = pickPlayer()) {
         return status;
     }
@@ -225,7 +227,9 @@ std::optional<int> LiveSession::pickPlayer() {
 }
 
 std::optional<int> LiveSession::poll() {
+    const auto revision = revision_;
     watch_.poll(*this);
+    dropUnfinished();
     std::vector<std::string> lines;
     if (player_.empty()) {
         if (!chosen_) {
@@ -236,6 +240,9 @@ std::optional<int> LiveSession::poll() {
              << " for " << terminalText(player_) << "\n";
         takeFirstFiles(lines);
     } else if (arrived_.empty()) {
+        if (revision_ != revision && options_.overlay) {
+            writePage(); // a match gone or changed
+        }
         return std::nullopt;
     }
     // Files found together are taken in stamp order, whichever folder they were found in.
@@ -257,6 +264,7 @@ std::optional<int> LiveSession::poll() {
 
 void LiveSession::match(const std::filesystem::path& file, std::string_view bytes,
                         const MatchFileParser& parsed) {
+    readNotWhole_.erase(file);
     if (firstFiles_) {
         firstFiles_->add(file, bytes);
         return;
@@ -333,6 +341,7 @@ void LiveSession::listed(const std::filesystem::path& folder) {
 }
 
 void LiveSession::read(const std::filesystem::path& file, std::string_view bytes) {
+    readNotWhole_.insert(file); // until match() says it read whole
     if (options_.listener != nullptr) {
         options_.listener->file(file, bytes);
     }
@@ -357,6 +366,14 @@ void LiveSession::drop(const std::filesystem::path& file) {
     std::erase_if(arrived_, [&](const Reading& reading) { return reading.file == name; });
     if (session_.forget(name)) {
         ++revision_;
+    }
+}
+
+void LiveSession::dropUnfinished() {
+    // Dropped after the poll rather than at the read: a whole file read again comes back in
+    // through take(), which tells a changed match from the one it replaces.
+    for (const auto& file : std::exchange(readNotWhole_, {})) {
+        drop(file);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,9 @@ private:
     std::optional<int> print(const std::vector<std::string>& lines);
     // The file holds no session match any more.
     void drop(const std::filesystem::path& file);
+    // Each file the poll read that did not read whole (truncated, or half written again) is a
+    // match no longer there until it is whole again.
+    void dropUnfinished();
     void writePage();
 
     WatchOptions options_;
@@ -105,6 +109,7 @@ private:
     std::string player_;
     std::optional<Season> firstFiles_; // the files found at start, until the player is known
     std::vector<Reading> arrived_;     // in this poll
+    std::set<std::filesystem::path> readNotWhole_; // in this poll: read, and no match() since
     std::uint64_t revision_ = 0;
     bool overlayFailed_ = false;
     std::optional<std::string> chosen_;
