@@ -6,6 +6,7 @@
 #include "BuiltFiles.h"
 #include "DevTools.h"
 #include "FakeGame.h"
+#include "Files.h"
 #include "HttpClient.h"
 #include "LineEnds.h"
 #include "Process.h"
@@ -18,14 +19,20 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(_WIN32)
+# include <windows.h>
+#endif
 
 namespace scorvane::test {
 namespace {
@@ -115,6 +122,77 @@ private:
 };
 
 #if defined(_WIN32)
+// The subsystem a program's PE header names: 2, Windows' GUI, opens no console window at a
+// double-click; 3 is a console program's.
+std::optional<std::uint32_t> subsystemOf(const std::string& program) {
+    const std::string bytes = readFile(program);
+    const auto at = [&](std::size_t offset, std::size_t size) -> std::optional<std::uint32_t> {
+        if (offset > bytes.size() || size > bytes.size() - offset) {
+            return std::nullopt;
+        }
+        std::uint32_t value = 0;
+        for (std::size_t i = size; i-- > 0;) {
+            value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+        }
+        return value;
+    };
+    const auto header = at(0x3C, 4);
+    if (bytes.rfind("MZ", 0) != 0 || !header || at(*header, 4) != 0x4550u) {
+        return std::nullopt; // not "PE\0\0"
+    }
+    // After the signature and the 20 bytes of the file header, the optional header holds the
+    // subsystem at 68, in PE32 and PE32+ alike.
+    return at(*header + 4 + 20 + 68, 2);
+}
+
+TEST(Scorvane, OpensNoConsoleWindowWhereTheOtherProgramsAreConsolePrograms) {
+    const struct {
+        std::string program;
+        std::uint32_t subsystem;
+    } programs[] = {{scorvaneProgram(), 2}, {reportProgram(), 3}, {recorderProgram(), 3}};
+    for (const auto& [program, subsystem] : programs) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(subsystemOf(program), subsystem);
+    }
+}
+
+// Started from a prompt, its lines show in the prompt's console though it has none of its own:
+// here a console of this test's, with no standard stream handed over.
+TEST(Scorvane, ShowsItsLinesInThePromptsConsole) {
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    std::wstring commandLine = L"\"" + fs::path(scorvaneProgram()).wstring() + L"\" --version";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process))
+        << GetLastError();
+    CloseHandle(process.hThread);
+    const auto waited = WaitForSingleObject(process.hProcess, 60000);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    ASSERT_EQ(waited, WAIT_OBJECT_0);
+    EXPECT_EQ(status, 0u);
+
+    const HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(console, INVALID_HANDLE_VALUE);
+    CONSOLE_SCREEN_BUFFER_INFO buffer{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(console, &buffer));
+    std::wstring shown(static_cast<std::size_t>(buffer.dwSize.X) *
+                           static_cast<std::size_t>(buffer.dwCursorPosition.Y + 1),
+                       L' ');
+    DWORD read = 0;
+    ASSERT_TRUE(ReadConsoleOutputCharacterW(console, shown.data(), static_cast<DWORD>(shown.size()),
+                                            {0, 0}, &read));
+    CloseHandle(console);
+    FreeConsole();
+    EXPECT_NE(shown.find(L"scorvane "), std::wstring::npos) << fs::path(shown).string();
+}
+
 // A double-click while it runs: the second copy on the same save folder names the first one's
 // season and ends at once; on another folder it is a copy of its own.
 TEST(Scorvane, ASecondCopyOnTheSameFolderShowsTheFirstOnesSeasonAndEnds) {

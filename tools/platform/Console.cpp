@@ -154,12 +154,34 @@ bool consoleOfItsOwn() {
     return isConsole(STD_OUTPUT_HANDLE) && GetConsoleProcessList(processes, 2) == 1;
 }
 
-bool hideOwnConsole() {
-    const HWND window = GetConsoleWindow();
-    if (!consoleOfItsOwn() || window == nullptr) {
+bool useParentConsole() {
+    // A console given at the start (Wine gives a child its parent's) is used as it is.
+    if (GetConsoleWindow() == nullptr && !AttachConsole(ATTACH_PARENT_PROCESS)) {
         return false;
     }
-    ShowWindow(window, SW_HIDE);
+    struct Stream {
+        DWORD id;
+        const wchar_t* console;
+        FILE* file;
+        const wchar_t* mode;
+    };
+    for (const Stream& stream : {Stream{STD_INPUT_HANDLE, L"CONIN$", stdin, L"r"},
+                                 Stream{STD_OUTPUT_HANDLE, L"CONOUT$", stdout, L"w"},
+                                 Stream{STD_ERROR_HANDLE, L"CONOUT$", stderr, L"w"}}) {
+        const HANDLE given = GetStdHandle(stream.id);
+        if (given != nullptr && given != INVALID_HANDLE_VALUE &&
+            GetFileType(given) != FILE_TYPE_UNKNOWN) {
+            continue; // the prompt's redirection, or the console already
+        }
+        const HANDLE console =
+            CreateFileW(stream.console, GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (console != INVALID_HANDLE_VALUE) {
+            SetStdHandle(stream.id, console);
+            // The C runtime set its streams up without one: std::cin reads through them.
+            static_cast<void>(_wfreopen(stream.console, stream.mode, stream.file));
+        }
+    }
     return true;
 }
 
@@ -215,7 +237,7 @@ bool consoleOfItsOwn() {
     return false;
 }
 
-bool hideOwnConsole() {
+bool useParentConsole() {
     return false;
 }
 

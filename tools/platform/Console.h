@@ -44,10 +44,11 @@ bool outputGoesToFiles();
 // window closes the moment it ends.
 bool consoleOfItsOwn();
 
-// When this program is alone in its console window (a double-click, the user's logon), hides
-// that window and says true: the program then lives in the notification area, and its lines go
-// on to the hidden console and the log. Elsewhere, and at a prompt, false.
-bool hideOwnConsole();
+// For a program built for Windows' GUI subsystem, which opens no console window of its own:
+// started from a prompt, its standard streams that the prompt did not send to a file or a pipe
+// go to the prompt's console, as a console program's would. True when it has a console to
+// write to; false at a double-click or the user's logon, and elsewhere than on Windows.
+bool useParentConsole();
 
 // Waits until Enter is pressed (or input ends).
 void waitForEnter();

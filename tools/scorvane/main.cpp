@@ -18,7 +18,6 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +54,9 @@ int showFirstCopy(const platform::OneCopy& first, const std::string& savePath, b
 } // namespace
 
 int main(int argc, char** argv) {
+    // Built for Windows' GUI subsystem, so that a double-click opens no console window; at a
+    // prompt its lines show there all the same.
+    platform::useParentConsole();
     const platform::Utf8Console console;
     const std::vector<std::string> args = platform::programArguments(argc, argv);
 
@@ -132,29 +134,21 @@ int main(int argc, char** argv) {
                                                       " cannot be written: " + why);
         }
     }
-    // Started without a prompt (a double-click, the user's logon), it lives in the notification
-    // area: its window is hidden, its lines go to the log.
-    std::unique_ptr<program::TrayMenu> trayMenu;
-    if (platform::hideOwnConsole()) {
-        std::vector<std::string> startArguments = {"--save-path", settings->savePath};
-        if (player) {
-            startArguments.insert(startArguments.end(), {"--player", *player});
-        }
-        trayMenu = std::make_unique<program::TrayMenu>(folder, startArguments, printer);
+    // It lives in the notification area (on Windows), from a prompt too: without a prompt
+    // (a double-click, the user's logon) its lines go only to the log.
+    std::vector<std::string> startArguments = {"--save-path", settings->savePath};
+    if (player) {
+        startArguments.insert(startArguments.end(), {"--player", *player});
     }
-    program::Companion companion({folder, player, *endpoint, !noBrowser,
-                                  [&oneCopy, &trayMenu](const std::string& address) {
-                                      oneCopy.announce(address);
-                                      if (trayMenu) {
-                                          trayMenu->served(address);
-                                      }
-                                  },
-                                  [&trayMenu](const std::string& problem) {
-                                      if (trayMenu) {
-                                          trayMenu->problem(problem);
-                                      }
-                                  }},
-                                 printer);
+    program::TrayMenu trayMenu(folder, startArguments, printer);
+    program::Companion companion(
+        {folder, player, *endpoint, !noBrowser,
+         [&oneCopy, &trayMenu](const std::string& address) {
+             oneCopy.announce(address);
+             trayMenu.served(address);
+         },
+         [&trayMenu](const std::string& problem) { trayMenu.problem(problem); }},
+        printer);
     recorder::RecorderHooks hooks;
     hooks.written = [&companion](const std::string&, const recorder::EndedMatch& match) {
         companion.written(match.ownName);
@@ -162,11 +156,7 @@ int main(int argc, char** argv) {
     hooks.cameraTarget = [&companion](const scorvane::recorder::PlayerReference& target) {
         companion.cameraTarget(target.name);
     };
-    hooks.gameConnected = [&trayMenu](bool connected) {
-        if (trayMenu) {
-            trayMenu->gameConnected(connected);
-        }
-    };
+    hooks.gameConnected = [&trayMenu](bool connected) { trayMenu.gameConnected(connected); };
     const recorder::RecordingEnd end = recorder::runRecorder(*settings, printer, hooks);
     const bool watchEnded = companion.stop(std::chrono::seconds(2));
     if (!watchEnded) {
