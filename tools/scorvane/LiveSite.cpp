@@ -81,21 +81,29 @@ LiveSite::LiveSite(std::filesystem::path folder, std::optional<std::string> play
       sessionJson_(std::make_shared<const std::string>(kNoSession)) {}
 
 void LiveSite::file(const std::filesystem::path& file, std::string_view bytes) {
-    const auto [at, isNew] = files_.try_emplace(file);
-    if (!isNew && !at->second.unreadable && at->second.bytes == bytes) {
-        return;
+    if (auto reason = parser_.parse(bytes)) {
+        keep(file, {std::nullopt, std::move(*reason)});
+    } else {
+        keep(file, {report::readMatch(parser_), {}});
     }
-    at->second = {std::string(bytes), std::nullopt};
-    changed(at, isNew);
 }
 
 void LiveSite::unreadable(const std::filesystem::path& file, const std::string& reason) {
+    keep(file, {std::nullopt, reason});
+}
+
+void LiveSite::keep(const std::filesystem::path& file, FileState state) {
     const auto [at, isNew] = files_.try_emplace(file);
-    if (!isNew && at->second.unreadable == reason) {
+    if (!isNew && at->second == state) {
         return;
     }
-    at->second = {{}, reason};
-    changed(at, isNew);
+    at->second = std::move(state);
+    if (isNew && std::next(at) == files_.end() && !resum_) {
+        appended_.push_back(at->first);
+    } else {
+        resum_ = true;
+    }
+    seasonChanged_ = true;
 }
 
 void LiveSite::gone(const std::filesystem::path& file) {
@@ -113,20 +121,11 @@ void LiveSite::listed(const std::filesystem::path& folder) {
     seasonChanged_ |= unlisted_.erase(folder) > 0;
 }
 
-void LiveSite::changed(Files::iterator file, bool isNew) {
-    if (isNew && std::next(file) == files_.end() && !resum_) {
-        appended_.push_back(file->first);
+void LiveSite::addToSeason(report::Season& season, const Files::value_type& file) {
+    if (file.second.match) {
+        season.add(file.first, *file.second.match);
     } else {
-        resum_ = true;
-    }
-    seasonChanged_ = true;
-}
-
-void LiveSite::addToSeason(const Files::value_type& file) {
-    if (file.second.unreadable) {
-        season_.skip(file.first, *file.second.unreadable);
-    } else {
-        season_.add(file.first, file.second.bytes);
+        season.skip(file.first, file.second.skipped);
     }
 }
 
@@ -161,12 +160,12 @@ void LiveSite::refreshSeason() {
     if (resum_) {
         season_ = {};
         for (const auto& file : files_) {
-            addToSeason(file);
+            addToSeason(season_, file);
         }
         resum_ = false;
     } else {
         for (const auto& path : appended_) {
-            addToSeason(*files_.find(path));
+            addToSeason(season_, *files_.find(path));
         }
     }
     appended_.clear();

@@ -47,15 +47,18 @@ public:
 
 private:
     using Text = std::shared_ptr<const std::string>;
-    // A file as last read: its bytes, or why it could not be read.
+    // A file as last read: its match, or why it is none (it could not be read, or is not a
+    // match file). The season is summed again from these, never from the files' bytes.
     struct FileState {
-        std::string bytes;
-        std::optional<std::string> unreadable;
+        std::optional<report::ReadMatch> match;
+        std::string skipped;
+
+        friend bool operator==(const FileState&, const FileState&) = default;
     };
     using Files = std::map<std::filesystem::path, FileState>;
 
-    void changed(Files::iterator file, bool isNew);
-    void addToSeason(const Files::value_type& file);
+    void keep(const std::filesystem::path& file, FileState state);
+    void addToSeason(report::Season& season, const Files::value_type& file);
     Text read(const Text& text) const;
     // The player the session follows, once it knows one.
     std::optional<std::string> sessionPlayer() const;
@@ -66,6 +69,7 @@ private:
     // summed again from them when one changed or went, and only grows when the files new
     // since come after all the others (a new match's file, as a rule).
     Files files_;
+    MatchFileParser parser_;
     std::set<std::filesystem::path> unlisted_;
     report::Season season_;
     bool resum_ = false;
