@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
     hooks.cameraTarget = [&companion](const scorvane::recorder::PlayerReference& target) {
         companion.cameraTarget(target.name);
     };
-    hooks.gameConnected = [&trayMenu](bool connected) {
+    hooks.gameConnected = [&companion, &trayMenu](bool connected) {
+        companion.gameConnected(connected);
         if (trayMenu) {
             trayMenu->gameConnected(connected);
         }
