@@ -103,6 +103,18 @@ std::optional<SessionMatch> Session::latest() const {
     return newest != nullptr ? std::optional(*newest) : std::nullopt;
 }
 
+std::vector<SessionMatch> Session::matches() const {
+    std::vector<SessionMatch> out;
+    out.reserve(held_.size());
+    for (const auto& [identity, held] : held_) {
+        out.push_back(held.match);
+    }
+    std::sort(out.begin(), out.end(), [](const SessionMatch& a, const SessionMatch& b) {
+        return std::tie(a.time, a.file) > std::tie(b.time, b.file);
+    });
+    return out;
+}
+
 void Session::remove(const SessionMatch& match) {
     auto& results = modes_[match.mode].results;
     std::erase_if(results, [&](const Result& result) {

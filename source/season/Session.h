@@ -69,6 +69,8 @@ public:
 
     // The newest match in the session, by stamp then file; nothing before the first.
     std::optional<SessionMatch> latest() const;
+    // Every match in the session once, newest first by stamp then file.
+    std::vector<SessionMatch> matches() const;
 
     MatchTime start() const { return start_; }
     SessionSummary summary() const;

@@ -81,9 +81,12 @@ TEST(LiveSite, KeepsTheSeasonInMemoryAndCurrent) {
         std::filesystem::remove(entry.path());
     }
     EXPECT_EQ(seasonFiles(site), 2);
-    EXPECT_NE(answer(site, "/").find("Nova7"), std::string::npos);
+    EXPECT_NE(answer(site, "/season").find("Nova7"), std::string::npos);
+    const auto nothingYet = nlohmann::json::parse(answer(site, "/tonight.json"));
+    EXPECT_TRUE(nothingYet["matches"].empty()) << nothingYet.dump();
 
-    writeMatch(folder.path(), duel("20261215T203000", "Duel", true, 910.0f));
+    const auto tonightsFile =
+        writeMatch(folder.path(), duel("20261215T203000", "Duel", true, 910.0f));
     // Where the system tells of a new file by a change notice, it may come after a first look.
     std::vector<std::string> lines;
     EXPECT_TRUE(BackgroundProcess::waitFor(
@@ -97,6 +100,17 @@ TEST(LiveSite, KeepsTheSeasonInMemoryAndCurrent) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"wins\":1"), std::string::npos) << lines[0];
     EXPECT_EQ(answer(site, "/session.json"), lines[0]);
+    // Tonight as the page lists it: the session as the overlay counts it, and the match with
+    // both teams' rows, from the bytes kept.
+    const auto tonight = nlohmann::json::parse(answer(site, "/tonight.json"));
+    EXPECT_EQ(tonight["player"], "Nova7");
+    EXPECT_EQ(tonight["latest"], nlohmann::json::parse(lines[0]));
+    ASSERT_EQ(tonight["matches"].size(), 1u) << tonight.dump();
+    const auto& match = tonight["matches"][0];
+    EXPECT_EQ(match["file"], tonightsFile.filename().string());
+    EXPECT_EQ(match["result"], "win");
+    ASSERT_EQ(match["teams"].size(), 2u);
+    EXPECT_EQ(match["teams"][1]["players"][0]["name"], "Rival 20261215T203000");
     // The files removed meanwhile went from the season at the watch's look.
     EXPECT_EQ(seasonFiles(site), 1);
     EXPECT_NE(answer(site, "/overlay").find("<span class=\"wins win\">1</span>"),

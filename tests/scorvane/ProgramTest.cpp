@@ -265,9 +265,12 @@ TEST(Scorvane, ServesTheSessionAndTheSeasonAsMatchesEnd) {
     // The season as the report gives it, for the player at this machine.
     const auto season = nlohmann::json::parse(httpGet(port, "/season.json").body);
     EXPECT_EQ(season["player"], "Nova7") << season.dump();
-    const auto page = httpGet(port, "/");
+    const auto page = httpGet(port, "/season");
     EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
     EXPECT_NE(page.body.find("Nova7"), std::string::npos);
+    // The game's connection, told as it came and kept for a page opened later.
+    EXPECT_EQ(events.named(), std::vector<std::string>{"game: connected"});
+    EXPECT_EQ(httpGet(port, "/game.json").body, R"({"connected":true})");
     const auto overlay = httpGet(port, "/overlay").body;
     EXPECT_NE(overlay.find("EventSource('/events')"), std::string::npos);
     EXPECT_EQ(overlay.find("http-equiv=\"refresh\""), std::string::npos);

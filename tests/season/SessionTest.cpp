@@ -143,5 +143,28 @@ TEST(Session, RatingChangeCarriesNoFloatNoise) {
     EXPECT_EQ(session.summary().modes.at(0).mmrChange, 74.793);
 }
 
+// What a page lists as tonight: each match once whichever files hold it, newest first (a
+// later file of the same second after), none from before the start and none whose file went.
+TEST(Session, ListsItsMatchesOnceNewestFirst) {
+    Session session(kStart);
+    auto early = played(kStart + 5, "Duel", true, 900);
+    auto sameSecond = played(kStart + 5, "Duel", false, 890);
+    sameSecond.file = "z-" + sameSecond.file;
+    const auto latest = played(kStart + 9, "Doubles", true, kNoRating);
+    const auto before = played(kStart - 1, "Duel", true, 880);
+    session.take(early.file, "early", early);
+    session.take("copy of early.csv", "early", early);
+    session.take(sameSecond.file, "same second", sameSecond);
+    session.take(latest.file, "latest", latest);
+    session.take(before.file, "before", before);
+    session.take("gone.csv", "gone", played(kStart + 20, "Duel", true, 905));
+    session.forget("gone.csv");
+    std::vector<std::string> files;
+    for (const auto& match : session.matches()) {
+        files.push_back(match.file);
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{latest.file, sameSecond.file, early.file}));
+}
+
 } // namespace
 } // namespace scorvane::test

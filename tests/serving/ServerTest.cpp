@@ -189,6 +189,17 @@ TEST_F(ServerTest, StreamsEachPublishedEvent) {
     expectAnswering();
 }
 
+// A named event reaches a page's listener for that name, never its onmessage.
+TEST_F(ServerTest, StreamsANamedEventApartFromTheUnnamedOnes) {
+    EventClient client(port_);
+    ASSERT_EQ(client.status(), 200u);
+    server_->publish("game", "connected");
+    server_->publish("bad\nname", "dropped");
+    server_->publish("after");
+    EXPECT_EQ(client.next(), "after");
+    EXPECT_EQ(client.named(), std::vector<std::string>{"game: connected"});
+}
+
 // Published faster than any client could read them, all at once.
 TEST_F(ServerTest, AClientThatReadsGetsEveryEventOfABurst) {
     for (const int burst : {70, 100, 5000}) {

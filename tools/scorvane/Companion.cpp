@@ -1,7 +1,5 @@
 #include "Companion.h"
 
-#include "serving/Server.h"
-
 #include "platform/Browser.h"
 #include "platform/StopRequests.h"
 #include "platform/Utf8.h"
@@ -94,6 +92,19 @@ void Companion::written(const std::string& ownName) {
     wake_.notify_all();
 }
 
+void Companion::gameConnected(bool connected) {
+    const std::lock_guard lock(mutex_);
+    game_ = connected;
+    wake_.notify_all();
+}
+
+void Companion::tellGame(LiveSite& site, serving::Server& server) {
+    if (const auto connected = std::exchange(game_, std::nullopt)) {
+        site.gameConnected(*connected);
+        server.publish("game", *connected ? "connected" : "waiting");
+    }
+}
+
 bool Companion::stop(std::chrono::milliseconds limit) {
     askToStop();
     {
@@ -147,7 +158,7 @@ void Companion::run() {
     } else {
         const auto address = addressOf(options_.listen, server.port());
         // Two lines: each fits a console of 120 columns, whatever the address.
-        err << "scorvane: the season at " << address << "/" << std::endl;
+        err << "scorvane: tonight and every match at " << address << "/" << std::endl;
         err << "scorvane: for OBS, a Browser source of " << address << "/overlay , 1000 by 400"
             << std::endl;
         tellTheNetwork(options_.listen, server, err);
@@ -184,11 +195,12 @@ void Companion::run() {
         }
         std::unique_lock lock(mutex_);
         if (wake_.wait_for(lock, std::chrono::seconds(1),
-                           [this] { return stopping_ || lookNow_; })) {
+                           [this] { return stopping_ || lookNow_ || game_; })) {
             if (stopping_) {
                 server.stop();
                 return;
             }
+            tellGame(site, server);
             lookNow_ = false;
         }
     }
@@ -202,10 +214,11 @@ void Companion::run() {
         std::optional<std::string> chosen;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, kPollEvery, [this] { return stopping_ || lookNow_; });
+            wake_.wait_for(lock, kPollEvery, [this] { return stopping_ || lookNow_ || game_; });
             if (stopping_) {
                 break;
             }
+            tellGame(site, server);
             lookNow_ = false;
             chosen = std::exchange(chosen_, std::nullopt);
         }

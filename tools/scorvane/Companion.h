@@ -2,6 +2,7 @@
 
 #include "LiveSite.h"
 #include "serving/Routing.h"
+#include "serving/Server.h"
 
 #include "platform/Console.h"
 
@@ -44,6 +45,9 @@ public:
     // player takes the player at this machine: the one --player-id names when it played (its
     // name in that match, ownName), else the camera's target. Returns at once.
     void written(const std::string& ownName);
+    // The recorder connected to the game or lost it: the pages say so at once, as the event
+    // "game" ("connected" or "waiting") and in /game.json. Returns at once.
+    void gameConnected(bool connected);
     // Ends the watch and the server. False when they have not ended within the limit (a save
     // folder on a drive that no longer answers): the program then ends without them.
     bool stop(std::chrono::milliseconds limit);
@@ -51,6 +55,8 @@ public:
 private:
     void askToStop();
     void run();
+    // Tells the pages of a change of the game's connection, if one came. Under mutex_.
+    void tellGame(LiveSite& site, serving::Server& server);
 
     CompanionOptions options_;
     platform::LinePrinter& printer_;
@@ -59,6 +65,7 @@ private:
     bool stopping_ = false;
     bool finished_ = false; // run() has returned
     bool lookNow_ = false;
+    std::optional<bool> game_; // a change of the game's connection not yet told
     std::string target_;
     std::optional<std::string> chosen_;
     std::thread thread_;

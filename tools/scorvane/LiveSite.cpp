@@ -1,6 +1,8 @@
 #include "LiveSite.h"
 
+#include "matchfile/MatchFile.h"
 #include "platform/Utf8.h"
+#include "scorvane-report/views/Evening.h"
 #include "scorvane-report/views/Json.h"
 #include "scorvane-report/views/Overlay.h"
 #include "scorvane-report/views/Page.h"
@@ -78,7 +80,11 @@ LiveSite::LiveSite(std::filesystem::path folder, std::optional<std::string> play
       seasonJson_(std::make_shared<const std::string>("null")),
       overlay_(std::make_shared<const std::string>(
           liveOverlay(report::renderOverlay({}, {}, std::nullopt)))),
-      sessionJson_(std::make_shared<const std::string>(kNoSession)) {}
+      sessionJson_(std::make_shared<const std::string>(kNoSession)),
+      tonightJson_(
+          std::make_shared<const std::string>(report::tonightJson(std::nullopt, kNoSession, {}))),
+      gameJson_(std::make_shared<const std::string>(R"({"connected":false})")),
+      evening_(std::make_shared<const std::string>(report::renderEvening())) {}
 
 void LiveSite::file(const std::filesystem::path& file, std::string_view bytes) {
     if (auto reason = parser_.parse(bytes)) {
@@ -145,10 +151,25 @@ std::vector<std::string> LiveSite::refreshSession(const report::LiveSession& liv
     }
     auto overlay = std::make_shared<const std::string>(
         liveOverlay(report::renderOverlay(live.player(), live.summary(), live.latest())));
+    auto sessionJson =
+        std::make_shared<const std::string>(live.latestLine().value_or(std::string(kNoSession)));
+    // Tonight's matches with every row of their files, read again from the bytes kept: a
+    // session is a few dozen matches.
+    const auto player = sessionPlayer();
+    std::vector<std::string> matches;
+    MatchFileParser parser;
+    for (const auto& match : live.matches()) {
+        const auto at = files_.find(folder_ / system::pathFromUtf8(match.file));
+        if (at != files_.end() && !at->second.unreadable && !parser.parse(at->second.bytes)) {
+            matches.push_back(report::matchJson(parser, match.file, player));
+        }
+    }
+    auto tonight =
+        std::make_shared<const std::string>(report::tonightJson(player, *sessionJson, matches));
     const std::lock_guard lock(mutex_);
     overlay_ = std::move(overlay);
-    sessionJson_ =
-        std::make_shared<const std::string>(live.latestLine().value_or(std::string(kNoSession)));
+    sessionJson_ = std::move(sessionJson);
+    tonightJson_ = std::move(tonight);
     return std::exchange(lines_, {});
 }
 
@@ -204,6 +225,13 @@ void LiveSite::refreshSeason() {
     seasonJson_ = std::move(seasonJson);
 }
 
+void LiveSite::gameConnected(bool connected) {
+    auto game = std::make_shared<const std::string>(connected ? R"({"connected":true})"
+                                                              : R"({"connected":false})");
+    const std::lock_guard lock(mutex_);
+    gameJson_ = std::move(game);
+}
+
 std::optional<std::string> LiveSite::sessionPlayer() const {
     return shownPlayer_ && !shownPlayer_->empty() ? shownPlayer_ : std::nullopt;
 }
@@ -217,10 +245,13 @@ serving::Routes LiveSite::routes() {
     const auto page = [this](const Text& text, const char* type) {
         return [this, &text, type] { return serving::Page{type, read(text)}; };
     };
-    return {{"/", page(seasonPage_, "text/html; charset=utf-8")},
+    return {{"/", page(evening_, "text/html; charset=utf-8")},
+            {"/season", page(seasonPage_, "text/html; charset=utf-8")},
             {"/overlay", page(overlay_, "text/html; charset=utf-8")},
             {"/season.json", page(seasonJson_, "application/json")},
-            {"/session.json", page(sessionJson_, "application/json")}};
+            {"/session.json", page(sessionJson_, "application/json")},
+            {"/tonight.json", page(tonightJson_, "application/json")},
+            {"/game.json", page(gameJson_, "application/json")}};
 }
 
 } // namespace scorvane::program

@@ -42,6 +42,8 @@ public:
     std::vector<std::string> refreshSession(const report::LiveSession& live);
     // Then the season's page and JSON, which take longer over a long career.
     void refreshSeason();
+    // Whether the recorder is connected to the game now, for a page opened after it was told.
+    void gameConnected(bool connected);
 
     serving::Routes routes();
 
@@ -84,6 +86,9 @@ private:
     Text seasonJson_;
     Text overlay_;
     Text sessionJson_;
+    Text tonightJson_;
+    Text gameJson_;
+    Text evening_;
 };
 
 } // namespace scorvane::program

@@ -156,7 +156,10 @@ int main(int argc, char** argv) {
     hooks.cameraTarget = [&companion](const scorvane::recorder::PlayerReference& target) {
         companion.cameraTarget(target.name);
     };
-    hooks.gameConnected = [&trayMenu](bool connected) { trayMenu.gameConnected(connected); };
+    hooks.gameConnected = [&companion, &trayMenu](bool connected) {
+        companion.gameConnected(connected);
+        trayMenu.gameConnected(connected);
+    };
     const recorder::RecordingEnd end = recorder::runRecorder(*settings, printer, hooks);
     const bool watchEnded = companion.stop(std::chrono::seconds(2));
     if (!watchEnded) {

@@ -46,8 +46,11 @@ std::string_view view(beast::string_view text) {
     return {text.data(), text.size()};
 }
 
-std::string eventText(std::uint64_t id, const std::string& text) {
+std::string eventText(std::uint64_t id, const std::string& name, const std::string& text) {
     std::string out = "id: " + std::to_string(id) + "\n";
+    if (!name.empty()) {
+        out += "event: " + name + "\n";
+    }
     for (std::size_t at = 0;;) {
         const auto end = text.find('\n', at);
         auto line = std::string_view(text).substr(at, end - at);
@@ -95,8 +98,8 @@ struct Server::State {
     }
 
     // The events kept for the stream; touched on the server's thread alone.
-    void keep(const std::string& text) {
-        auto event = std::make_shared<const std::string>(eventText(nextId, text));
+    void keep(const std::string& name, const std::string& text) {
+        auto event = std::make_shared<const std::string>(eventText(nextId, name, text));
         keptBytes += event->size();
         kept.push_back({nextId++, std::move(event)});
         while (kept.size() > limits.keptEvents ||
@@ -622,11 +625,19 @@ std::size_t Server::connections() const {
 }
 
 void Server::publish(const std::string& text) {
+    publish(std::string(), text);
+}
+
+void Server::publish(const std::string& name, const std::string& text) {
     if (!state_ || !state_->thread.joinable()) {
         return; // not serving: nobody to tell, and nothing should pile up
     }
-    asio::post(state_->io, [state = state_.get(), text] {
-        state->keep(text);
+    // A line end in the name would end the field and start another.
+    if (name.find_first_of("\r\n") != std::string::npos) {
+        return;
+    }
+    asio::post(state_->io, [state = state_.get(), name, text] {
+        state->keep(name, text);
         std::vector<std::shared_ptr<Session>> clients;
         for (const auto& session : state->sessions) {
             if (session->streaming()) {

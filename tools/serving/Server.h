@@ -68,6 +68,9 @@ public:
     // number taken from the clock at construction, so that a client of an earlier run of the
     // program is told apart: its Last-Event-ID gets every event still kept.
     void publish(const std::string& text);
+    // The same as an event of that name, which a page's onmessage does not get: a page listens
+    // for it by name. A name with a line end is not sent.
+    void publish(const std::string& name, const std::string& text);
     // How many connections are open, for the tests and the benchmark.
     std::size_t connections() const;
     // Closes every connection and ends the thread; also done by the destructor.

@@ -65,6 +65,8 @@ public:
     const std::string& player() const { return player_; }
     SessionSummary summary() const { return session_.summary(); }
     std::optional<SessionMatch> latest() const { return session_.latest(); }
+    // Every match in the session, newest first.
+    std::vector<SessionMatch> matches() const { return session_.matches(); }
     // The JSON line of the newest match with the session as it is now; nothing before one.
     std::optional<std::string> latestLine() const;
     // Moves on whenever the session may show something else: a match in, changed or gone.
