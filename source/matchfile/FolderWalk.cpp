@@ -1,5 +1,7 @@
 #include "FolderWalk.h"
 
+#include "RatingsFile.h"
+
 #include <algorithm>
 
 namespace scorvane {
@@ -21,7 +23,8 @@ FolderListing listFolder(const std::filesystem::path& folder, std::error_code& e
         std::error_code ignored;
         if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
             listing.folders.push_back(entry->path());
-        } else if (entry->is_regular_file(ignored) && isMatchFileName(entry->path())) {
+        } else if (entry->is_regular_file(ignored) && isMatchFileName(entry->path()) &&
+                   entry->path().filename() != kRatingsFileName) {
             listing.matchFiles.push_back(entry->path());
         }
     }

@@ -10,8 +10,9 @@ namespace scorvane {
 // A .csv file name, in any letter case: the plug-in writes .csv, a copy may say .CSV.
 bool isMatchFileName(const std::filesystem::path& path);
 
-// What one folder holds directly: its .csv files and its sub-folders, each in path order.
-// Links to folders are not listed as folders, so a loop of links cannot trap a walk.
+// What one folder holds directly: its .csv files but the ratings file (RatingsFile.h) and its
+// sub-folders, each in path order. Links to folders are not listed as folders, so a loop of links
+// cannot trap a walk.
 struct FolderListing {
     std::vector<std::filesystem::path> matchFiles;
     std::vector<std::filesystem::path> folders;

@@ -445,8 +445,33 @@ private:
     MatchTime runFrom_ = 0;
 };
 
+// The mode's checkpoints from the since date on; they stand in for its rating figures only when
+// no match of the mode carries a rating.
+void addCheckpoints(const Season& season, const ReportOptions& options, ModeSummary& summary) {
+    for (const auto& checkpoint : season.checkpoints()) {
+        if (checkpoint.mode == summary.mode &&
+            (!options.since || dateOf(checkpoint.time) >= *options.since)) {
+            summary.checkpoints.push_back({checkpoint.time, checkpoint.mmr});
+        }
+    }
+    if (summary.mmrFirst || summary.checkpoints.empty()) {
+        return;
+    }
+    summary.ratingSource = RatingSource::checkpoints;
+    summary.mmrFirst = summary.checkpoints.front().mmr;
+    summary.mmrLast = summary.checkpoints.back().mmr;
+    summary.mmrChange = ratingChange(*summary.mmrFirst, *summary.mmrLast);
+    for (const auto& checkpoint : summary.checkpoints) {
+        if (!summary.mmrPeak || checkpoint.mmr > *summary.mmrPeak) {
+            summary.mmrPeak = checkpoint.mmr;
+            summary.mmrPeakTime = checkpoint.time;
+        }
+    }
+}
+
 // By game mode, then time: each mode's summary, and the days.
-void summarizeModes(const Season& season, std::vector<Entry> entries, Report& report) {
+void summarizeModes(const Season& season, const ReportOptions& options, std::vector<Entry> entries,
+                    Report& report) {
     std::stable_sort(entries.begin(), entries.end(), [&season](const Entry& a, const Entry& b) {
         return season.mode(a.file->mode) < season.mode(b.file->mode);
     });
@@ -460,6 +485,7 @@ void summarizeModes(const Season& season, std::vector<Entry> entries, Report& re
         tally(day, entries[i].outcome());
         if (i + 1 == entries.size() || entries[i + 1].file->mode != entries[i].file->mode) {
             report.modes.push_back(summarize(season.mode(entries[i].file->mode), group));
+            addCheckpoints(season, options, report.modes.back());
             group.clear();
         }
     }
@@ -575,7 +601,7 @@ std::optional<Report> buildReport(const Season& season, const ReportOptions& opt
         pass.add(match);
     }
     pass.finish();
-    summarizeModes(season, std::move(entries), report);
+    summarizeModes(season, options, std::move(entries), report);
     return report;
 }
 

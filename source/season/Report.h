@@ -26,6 +26,16 @@ struct ReportOptions {
     std::optional<std::uint32_t> since;
 };
 
+// Where a mode's rating figures come from: its match files, or, when none of them carries a
+// rating (an online match from the game's stream), the ratings the player typed in.
+enum class RatingSource { matchFiles, checkpoints };
+
+// A rating the player typed in for a mode.
+struct CheckpointPoint {
+    MatchTime time = 0;
+    double mmr = 0.0;
+};
+
 // One match of the reported player, for the rating chart.
 struct MatchPoint {
     MatchTime time = 0;
@@ -43,14 +53,16 @@ struct ModeSummary {
     int mvps = 0;         // matches where the player's own row has the MVP flag
     int longestWinStreak = 0;
     int currentStreak = 0; // wins in a row at the end, or minus the losses in a row
-    // Of the first and last match with a rating; none when no match of the mode has one.
+    // Of the first and last match with a rating, or of the first and last checkpoint when no
+    // match of the mode has one (ratingSource); none when neither is there.
     std::optional<double> mmrFirst;
     std::optional<double> mmrLast;
     std::optional<double> mmrChange;
-    // The highest rating and the first match that reached it; nothing when no match of the
-    // mode has a rating.
+    // The highest rating and the first match (or checkpoint) that reached it; nothing when
+    // there is no rating.
     std::optional<double> mmrPeak;
     MatchTime mmrPeakTime = 0;
+    RatingSource ratingSource = RatingSource::matchFiles;
     double avgScore = 0.0;
     double avgGoals = 0.0;
     double avgAssists = 0.0;
@@ -58,6 +70,9 @@ struct ModeSummary {
     double avgShots = 0.0;
     std::vector<MatchPoint> points; // in time order; a rating may be no number (see isRating)
     int noResult = 0;               // matches without a winner
+    // The mode's checkpoints from the since date on, in time order, whether or not the figures
+    // go by them; nothing is made up between two of them.
+    std::vector<CheckpointPoint> checkpoints;
 };
 
 // Every reported match, whatever its mode.

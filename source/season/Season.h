@@ -2,6 +2,7 @@
 
 #include "matchfile/FileReading.h"
 #include "matchfile/MatchFile.h"
+#include "matchfile/RatingsFile.h"
 
 #include <cstdint>
 #include <deque>
@@ -69,10 +70,15 @@ public:
     bool read(const std::filesystem::path& path);
     // Keeps a file that could not be read among the skipped ones, with the reason.
     void skip(const std::filesystem::path& path, std::string reason);
+    // The ratings the player typed in (ratings.csv), in place of those held before.
+    void setCheckpoints(std::vector<Checkpoint> checkpoints) {
+        checkpoints_ = std::move(checkpoints);
+    }
 
     const std::vector<SeasonFile>& files() const { return files_; }
     const std::vector<SeasonRow>& rows() const { return rows_; }
     const std::vector<SkippedFile>& skipped() const { return skipped_; }
+    const std::vector<Checkpoint>& checkpoints() const { return checkpoints_; } // by time
     // Match files passed over because an earlier file holds the same match.
     std::size_t copies() const { return copies_; }
     std::string_view identity(const SeasonFile& file) const {
@@ -111,6 +117,7 @@ private:
     std::vector<SeasonFile> files_;
     std::vector<SeasonRow> rows_;
     std::vector<SkippedFile> skipped_;
+    std::vector<Checkpoint> checkpoints_;
 };
 
 } // namespace scorvane::report

@@ -146,6 +146,9 @@ ModeSession Session::summarize(const std::string& name, const Mode& mode) const 
     if (mode.before) {
         out.mmrStart = mode.before->mmr;
     }
+    if (!out.mmrStart) {
+        fromCheckpoints(out);
+    }
     if (out.mmrNow) {
         out.mmrChange = ratingChange(*out.mmrStart, *out.mmrNow);
     }
@@ -155,6 +158,43 @@ ModeSession Session::summarize(const std::string& name, const Mode& mode) const 
         out.last10 += at->outcome == Outcome::win ? 'W' : at->outcome == Outcome::loss ? 'L' : '-';
     }
     return out;
+}
+
+void Session::fromCheckpoints(ModeSession& out) const {
+    const Checkpoint* before = nullptr;
+    const Checkpoint* first = nullptr;
+    const Checkpoint* latest = nullptr;
+    for (const auto& checkpoint : checkpoints_) {
+        if (checkpoint.mode != out.mode) {
+            continue;
+        }
+        if (checkpoint.time < start_) {
+            before = &checkpoint;
+        } else {
+            first = first != nullptr ? first : &checkpoint;
+            latest = &checkpoint;
+        }
+    }
+    if (before == nullptr && first == nullptr) {
+        return;
+    }
+    out.ratingSource = RatingSource::checkpoints;
+    out.mmrStart = (before != nullptr ? before : first)->mmr;
+    if (latest != nullptr) {
+        out.mmrNow = latest->mmr;
+    }
+}
+
+bool Session::setCheckpoints(std::vector<Checkpoint> checkpoints) {
+    const auto same = [](const Checkpoint& a, const Checkpoint& b) {
+        return a.time == b.time && a.mode == b.mode && a.mmr == b.mmr;
+    };
+    if (std::equal(checkpoints.begin(), checkpoints.end(), checkpoints_.begin(), checkpoints_.end(),
+                   same)) {
+        return false;
+    }
+    checkpoints_ = std::move(checkpoints);
+    return true;
 }
 
 SessionSummary Session::summary() const {

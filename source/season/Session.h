@@ -27,7 +27,9 @@ struct ModeSession {
     int wins = 0;
     int losses = 0;
     int currentStreak = 0; // wins in a row at the end, or minus the losses in a row
-    // Nothing while the mode has no rating to go by (see isRating).
+    // Nothing while the mode has no rating to go by (see isRating). When none of the mode's
+    // matches carries one, from the last checkpoint before the session (else the first in it)
+    // to the latest in it (ratingSource).
     std::optional<double> mmrStart;
     std::optional<double> mmrNow;
     std::optional<double> mmrChange;
@@ -36,7 +38,8 @@ struct ModeSession {
     // is no rating (see isRating) or there is no match before it.
     std::optional<double> latestChange;
     MatchTime latestTime = 0;
-    int noResult = 0; // matches without a winner
+    int noResult = 0;                                     // matches without a winner
+    RatingSource ratingSource = RatingSource::matchFiles; // of mmrStart, mmrNow and mmrChange
 };
 
 struct SessionSummary {
@@ -72,6 +75,10 @@ public:
     // Every match in the session once, newest first by stamp then file.
     std::vector<SessionMatch> matches() const;
 
+    // The ratings the player typed in, in time order, in place of those held before. True when
+    // the session changed.
+    bool setCheckpoints(std::vector<Checkpoint> checkpoints);
+
     MatchTime start() const { return start_; }
     SessionSummary summary() const;
 
@@ -93,6 +100,7 @@ private:
     };
 
     ModeSession summarize(const std::string& name, const Mode& mode) const;
+    void fromCheckpoints(ModeSession& out) const;
     void remove(const SessionMatch& match);
 
     MatchTime start_;
@@ -101,6 +109,7 @@ private:
     std::map<std::string, Held> held_;
     std::map<std::string, std::string> identityOfFile_;
     std::set<std::string> told_; // the matches take() has given true for
+    std::vector<Checkpoint> checkpoints_;
 };
 
 } // namespace scorvane::report

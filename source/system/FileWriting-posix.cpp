@@ -4,6 +4,8 @@
 #include "FileCalls.h"
 #include "SystemError.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +89,33 @@ Result<void> writeToStream(const std::filesystem::path& path, std::string_view b
         return file.failure();
     }
     return detail::fillAndClose(std::move(*file), bytes);
+}
+
+Result<File> openForAppending(const std::filesystem::path& path) {
+    // Read and write, so that a pipe put there is opened without waiting for a reader.
+    const int descriptor =
+        ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        if (errno == ELOOP) {
+            return failureOf(std::errc::too_many_symbolic_link_levels);
+        }
+        return lastSystemFailure();
+    }
+    File file(descriptor);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return lastSystemFailure();
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return failureOf(std::errc::is_a_directory);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return failureOf(std::errc::invalid_argument);
+    }
+    if (status.st_nlink > 1) {
+        return failureOf(std::errc::too_many_links);
+    }
+    return file;
 }
 
 Result<void> makeFolder(const std::filesystem::path& path) {

@@ -90,6 +90,38 @@ Result<void> writeToStream(const std::filesystem::path& path, std::string_view b
     return detail::fillAndClose(std::move(*file), bytes);
 }
 
+Result<File> openForAppending(const std::filesystem::path& path) {
+    // A link is a reparse point; the open below would follow it.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            return failureOf(std::errc::too_many_symbolic_link_levels);
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return failureOf(std::errc::is_a_directory);
+        }
+    }
+    const int descriptor =
+        _wopen(path.c_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+               _S_IREAD | _S_IWRITE);
+    if (descriptor < 0) {
+        return errnoFailure(errno);
+    }
+    File file(descriptor);
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return failureOf(std::errc::invalid_argument);
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) {
+        return lastSystemFailure();
+    }
+    if (information.nNumberOfLinks > 1) {
+        return failureOf(std::errc::too_many_links);
+    }
+    return file;
+}
+
 Result<void> makeFolder(const std::filesystem::path& path) {
     if (!CreateDirectoryW(path.c_str(), nullptr)) {
         return lastSystemFailure();

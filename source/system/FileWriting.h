@@ -1,5 +1,6 @@
 #pragma once
 
+#include "File.h"
 #include "Result.h"
 
 #include <cstddef>
@@ -42,6 +43,14 @@ Result<void> writeNewFile(const std::filesystem::path& path, std::string_view by
 Result<void> writeToStream(const std::filesystem::path& path, std::string_view bytes);
 // Writes bytes after whatever this program has printed so far.
 Result<void> writeToStandardOutput(std::string_view bytes);
+
+// Opens the file at path for reading and for adding to its end (every write goes there, however
+// far a read has gone), made empty when missing. Only a regular file with no other name is
+// opened: a link of that name fails it with std::errc::too_many_symbolic_link_levels, a file
+// with another name (a hard link) with std::errc::too_many_links, a folder with
+// std::errc::is_a_directory, a pipe or a device with std::errc::invalid_argument; what the
+// link points to is never opened for writing.
+Result<File> openForAppending(const std::filesystem::path& path);
 
 // Makes the folder at path (its parent must exist); fails with std::errc::file_exists when
 // something is there.

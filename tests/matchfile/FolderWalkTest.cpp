@@ -25,6 +25,7 @@ TEST(FolderWalk, OneFolderOrTheWholeTree) {
     writeFile(root / "b.CSV", "");
     writeFile(root / "a.csv", "");
     writeFile(root / "notes.txt", "");
+    writeFile(root / "ratings.csv", "Timestamp,Game mode,MMR,Source\n"); // the typed ratings
     fs::create_directories(root / "2026-12-15/Alpha");
     writeFile(root / "2026-12-15/Alpha/x.csv", "");
     fs::create_directory(root / "old.csv"); // a folder is not a file, whatever its name

@@ -815,5 +815,150 @@ TEST(ReportPeak, TheHighestRatingAndTheFirstMatchThatReachedIt) {
     }
 }
 
+// A mode's typed checkpoints stand in for its rating figures only where its files carry none.
+TEST(ReportCheckpoints, StandInForTheRatingOnlyWhereNoMatchCarriesOne) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    using report::RatingSource;
+    const struct {
+        const char* name;
+        std::vector<float> ratings; // Nova7's, one match an hour from 20261215T100000
+        const char* ratingsFile;    // after the header
+        std::optional<std::uint32_t> since;
+        std::optional<double> first, last, change, peak;
+        MatchTime peakTime;
+        RatingSource source;
+        std::size_t checkpoints;
+    } cases[] = {
+        {"only checkpoints",
+         {nan, nan, nan},
+         "20261215T093000,Alpha_Ranked,900,typed\n"
+         "20261215T113000,Alpha_Ranked,925.5,typed\n"
+         "20261215T123000,Alpha_Ranked,910.25,typed\n",
+         {},
+         900,
+         910.25,
+         10.25,
+         925.5,
+         20261215113000,
+         RatingSource::checkpoints,
+         3},
+        {"files with ratings keep theirs",
+         {nan, 950, 960},
+         "20261215T093000,Alpha_Ranked,900,typed\n"
+         "20261215T123000,Alpha_Ranked,1200,typed\n",
+         {},
+         950,
+         960,
+         10,
+         960,
+         20261215120000,
+         RatingSource::matchFiles,
+         2},
+        {"one checkpoint",
+         {nan, nan},
+         "20261215T103000,Alpha_Ranked,1043.5,typed\n",
+         {},
+         1043.5,
+         1043.5,
+         0,
+         1043.5,
+         20261215103000,
+         RatingSource::checkpoints,
+         1},
+        {"the first checkpoint to reach the peak",
+         {nan},
+         "20261215T080000,Alpha_Ranked,930,typed\n"
+         "20261215T090000,Alpha_Ranked,930,typed\n",
+         {},
+         930,
+         930,
+         0,
+         930,
+         20261215080000,
+         RatingSource::checkpoints,
+         2},
+        {"one taken back",
+         {nan},
+         "20261215T093000,Alpha_Ranked,900,typed\n"
+         "20261215T113000,Alpha_Ranked,9000,typed\n"
+         "20261215T113000,Alpha_Ranked,990,typed\n"
+         "20261215T113000,Alpha_Ranked,990,taken back\n",
+         {},
+         900,
+         900,
+         0,
+         900,
+         20261215093000,
+         RatingSource::checkpoints,
+         1},
+        {"bad lines passed over, the rest read",
+         {nan},
+         "20261215T093000,Alpha_Ranked,900,typed\n"
+         "20261215T103000,Alpha_Ranked,1e9,typed\n"
+         "not a line\n"
+         "20261215T113000,Alpha_Ranked,905,typed\n",
+         {},
+         900,
+         905,
+         5,
+         905,
+         20261215113000,
+         RatingSource::checkpoints,
+         2},
+        {"another mode's checkpoints count nothing",
+         {nan},
+         "20261215T093000,Beta,900,typed\n",
+         {},
+         {},
+         {},
+         {},
+         {},
+         0,
+         RatingSource::matchFiles,
+         0},
+        {"only checkpoints from the since date on",
+         {nan, nan},
+         "20261214T093000,Alpha_Ranked,800,typed\n"
+         "20261215T093000,Alpha_Ranked,850,typed\n",
+         20261215,
+         850,
+         850,
+         0,
+         850,
+         20261215093000,
+         RatingSource::checkpoints,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        report::Season season;
+        for (std::size_t i = 0; i < c.ratings.size(); ++i) {
+            const auto time = "20261215T" + std::to_string(10 + i) + "0000";
+            ASSERT_TRUE(season.add(time + ".csv",
+                                   matchFileBytes(duel(time, "Alpha_Ranked", true, c.ratings[i]))));
+        }
+        season.setCheckpoints(
+            parseRatings(std::string("Timestamp,Game mode,MMR,Source\n") + c.ratingsFile)
+                .checkpoints);
+        ReportOptions options;
+        options.since = c.since;
+        const auto report = report::buildReport(season, options);
+        ASSERT_TRUE(report);
+        ASSERT_EQ(report->modes.size(), 1u);
+        const auto& mode = report->modes[0];
+        EXPECT_EQ(mode.mmrFirst, c.first);
+        EXPECT_EQ(mode.mmrLast, c.last);
+        EXPECT_EQ(mode.mmrChange, c.change);
+        EXPECT_EQ(mode.mmrPeak, c.peak);
+        EXPECT_EQ(mode.mmrPeakTime, c.peakTime);
+        EXPECT_EQ(mode.ratingSource, c.source);
+        EXPECT_EQ(mode.checkpoints.size(), c.checkpoints);
+        EXPECT_EQ(mode.points.size(), c.ratings.size()) << "no match gains a made-up rating";
+        for (std::size_t i = 0; i < mode.points.size(); ++i) {
+            EXPECT_EQ(std::isnan(mode.points[i].mmr), std::isnan(c.ratings[i]));
+        }
+    }
+}
+
 } // namespace
 } // namespace scorvane::test

@@ -136,6 +136,77 @@ TEST(Session, Table) {
     }
 }
 
+// Where no match of a mode carries a rating, the typed checkpoints give the session's change.
+TEST(Session, CheckpointsStandInWhereNoMatchCarriesARating) {
+    using report::RatingSource;
+    const struct {
+        const char* name;
+        std::vector<SessionMatch> matches;
+        std::vector<Checkpoint> checkpoints;
+        std::optional<double> start, now, change;
+        RatingSource source;
+    } cases[] = {
+        {"from the last checkpoint before the session to the latest in it",
+         {played(kStart + 100, "Duel", true, kNoRating),
+          played(kStart + 900, "Duel", true, kNoRating)},
+         {{kStart - 500, "Duel", 680},
+          {kStart - 100, "Duel", 690},
+          {kStart + 200, "Duel", 700},
+          {kStart + 700, "Duel", 712.5}},
+         690,
+         712.5,
+         22.5,
+         RatingSource::checkpoints},
+        {"two in one session, none before",
+         {played(kStart + 100, "Duel", true, kNoRating)},
+         {{kStart + 200, "Duel", 700}, {kStart + 700, "Duel", 695.25}},
+         700,
+         695.25,
+         -4.75,
+         RatingSource::checkpoints},
+        {"one before and none tonight: no change is made up",
+         {played(kStart + 100, "Duel", true, kNoRating)},
+         {{kStart - 100, "Duel", 690}},
+         690,
+         std::nullopt,
+         std::nullopt,
+         RatingSource::checkpoints},
+        {"matches with ratings keep theirs",
+         {played(kStart + 100, "Duel", true, 800), played(kStart + 200, "Duel", true, 810)},
+         {{kStart - 100, "Duel", 690}, {kStart + 150, "Duel", 1000}},
+         800,
+         810,
+         10,
+         RatingSource::matchFiles},
+        {"another mode's checkpoints count nothing",
+         {played(kStart + 100, "Duel", true, kNoRating)},
+         {{kStart + 150, "Doubles", 1000}},
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         RatingSource::matchFiles},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session(kStart);
+        for (const auto& match : c.matches) {
+            session.add(match);
+        }
+        EXPECT_TRUE(session.setCheckpoints(c.checkpoints));
+        EXPECT_FALSE(session.setCheckpoints(c.checkpoints))
+            << "the same checkpoints change nothing";
+        const auto summary = session.summary();
+        ASSERT_EQ(summary.modes.size(), 1u);
+        EXPECT_EQ(summary.modes[0].mmrStart, c.start);
+        EXPECT_EQ(summary.modes[0].mmrNow, c.now);
+        EXPECT_EQ(summary.modes[0].mmrChange, c.change);
+        EXPECT_EQ(summary.modes[0].ratingSource, c.source);
+        if (c.source == RatingSource::checkpoints) {
+            EXPECT_EQ(summary.modes[0].latestChange, std::nullopt) << "a match has no change";
+        }
+    }
+}
+
 TEST(Session, RatingChangeCarriesNoFloatNoise) {
     Session session(kStart);
     session.add(played(kStart - 1, "Duel", true, 912.457));
