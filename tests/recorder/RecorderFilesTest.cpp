@@ -341,7 +341,8 @@ TEST(RecorderFiles, OneRecorderPerFolder) {
 }
 
 // The save folder removed, its lock file with it, and made again: the recorder takes its lock
-// again there at its next match, and a second recorder started then waits for it.
+// again there within a few seconds, before any match, and says so; a second recorder started
+// then waits for it, and the first goes on writing there.
 TEST(RecorderFiles, TakesItsLockAgainInASaveFolderMadeAgain) {
 #if defined(_WIN32)
     GTEST_SKIP() << "Windows removes no folder while the recorder holds its lock file open";
@@ -352,12 +353,14 @@ TEST(RecorderFiles, TakesItsLockAgainInASaveFolderMadeAgain) {
     ASSERT_TRUE(first.says("recording the matches")) << first.err();
     fs::remove_all(save);
     fs::create_directories(save);
-    first.serve(streamBytes(match("A1")));
-    ASSERT_TRUE(first.wrote(1)) << first.err();
+    ASSERT_TRUE(first.says(utf8(save / "") + " was made again: its lock is taken again"))
+        << first.err();
     Recorder second(save);
     EXPECT_TRUE(second.says("another scorvane-recorder is recording into " + utf8(save / "") +
                             ": this one records nothing until that one stops"))
         << second.err();
+    first.serve(streamBytes(match("A1")));
+    ASSERT_TRUE(first.wrote(1)) << first.err();
     second.stop();
     first.stop();
 #endif

@@ -280,6 +280,41 @@ TEST(Scorvane, ServesTheSessionAndTheSeasonAsMatchesEnd) {
     EXPECT_EQ(program.stop(), kInterrupted) << program.err();
 }
 
+#if !defined(_WIN32)
+// The save folder removed and made again between matches: the watch follows it again, the
+// recorder takes its lock there again, and a second scorvane started then records nothing.
+// (Windows removes no folder while the recorder holds its lock file open.)
+TEST(Scorvane, TakesTheSaveFolderAgainWhenItIsMadeAgain) {
+    Program first;
+    ASSERT_NE(first.port(), 0) << first.err();
+    ASSERT_TRUE(
+        BackgroundProcess::waitFor([&] { return fs::is_directory(first.folder()); }, kLimit));
+    fs::remove_all(first.folder());
+    fs::create_directories(first.folder());
+    ASSERT_TRUE(BackgroundProcess::waitFor(
+        [&] {
+            return first.err().find(" was made again: its lock is taken again") !=
+                   std::string::npos;
+        },
+        kLimit))
+        << first.err();
+
+    BackgroundProcess second({scorvaneProgram(), "--connect", "127.0.0.1:9", "--save-path",
+                              first.saveFolder(), "--listen", "127.0.0.1:0", "--no-browser"});
+    EXPECT_TRUE(BackgroundProcess::waitFor(
+        [&] {
+            return second.err().find("another scorvane-recorder is recording into " +
+                                     first.saveFolder()) != std::string::npos;
+        },
+        kLimit))
+        << second.err();
+    second.interrupt();
+    second.wait(kLimit);
+    ASSERT_TRUE(first.play(match(1))) << first.err();
+    EXPECT_EQ(first.stop(), kInterrupted) << first.err();
+}
+#endif
+
 // On a first evening --player-id names the player at this machine, whoever the camera follows.
 TEST(Scorvane, ThePlayerIdNamesThePlayerOfAFirstEvening) {
     Program program({"--player-id", "9dfa38bf97f9442997b464ea869eb96a"});

@@ -115,6 +115,7 @@ SaveFolder::State SaveFolder::openLocked(std::string& problem) {
     std::string reason;
     switch (lock_.take(folder / kLockFileName, reason)) {
     case FolderLock::State::held:
+        taken_ = true;
         break;
     case FolderLock::State::heldElsewhere:
         return State::busy;
@@ -128,6 +129,33 @@ SaveFolder::State SaveFolder::openLocked(std::string& problem) {
         err_ << note << std::endl;
     }
     return State::ready;
+}
+
+void SaveFolder::takeAgain() {
+    const std::lock_guard guard(mutex_);
+    const fs::path folder = system::pathFromUtf8(savePath_);
+    std::error_code error;
+    if (!taken_ ||
+        (lock_.held() && fs::exists(fs::symlink_status(folder / kLockFileName, error))) ||
+        !fs::is_directory(fs::status(folder, error))) {
+        return;
+    }
+    std::string problem;
+    switch (openLocked(problem)) {
+    case State::ready:
+        saidElsewhere_ = false;
+        err_ << savePath_ << " was made again: its lock is taken again, recording into it"
+             << std::endl;
+        break;
+    case State::busy:
+        if (!std::exchange(saidElsewhere_, true)) {
+            err_ << savePath_ << " was made again and another scorvane-recorder is recording "
+                 << "into it: this one writes no match there while that one runs" << std::endl;
+        }
+        break;
+    case State::unusable:
+        break; // the next match says why
+    }
 }
 
 std::optional<std::string> SaveFolder::write(const EndedMatch& match) {

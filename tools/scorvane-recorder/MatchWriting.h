@@ -27,6 +27,9 @@ inline constexpr const char* kLockFileName = ".scorvane-lock";
 
 // How often a recorder whose folder another one holds looks again.
 inline constexpr std::chrono::seconds kLockRetryTime{2};
+// How often a recorder that holds its folder looks whether the folder was removed and made
+// again: as often as scorvane's watch looks for the save folder.
+inline constexpr std::chrono::seconds kLockLookEvery{4};
 
 // The save folder as one recorder uses it: held by a lock, so that a second recorder on it
 // writes nothing, and with the record of the matches written there, so that none is written
@@ -45,6 +48,11 @@ public:
     };
     // Makes the folder when it is missing and takes its lock.
     State open(std::string& problem);
+    // Once the lock was held: where the folder was removed and made again since (its lock
+    // file gone with it), the lock is taken again in the folder there now, so that a second
+    // recorder started before the next match finds it held; a line says so. A folder that is
+    // not there is left for the next match to make.
+    void takeAgain();
 
     // Writes the match's file as the plug-in does, in date and mode folders with structure,
     // never over what is there already (the next free name instead), and not at all when the
@@ -63,6 +71,8 @@ private:
     Written written_;
     std::mutex mutex_;
     FolderLock lock_;
+    bool taken_ = false;         // the lock was held once
+    bool saidElsewhere_ = false; // takeAgain found another recorder holding it, and said so
     RecordedMatches recorded_;
 };
 

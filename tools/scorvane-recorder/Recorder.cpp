@@ -70,9 +70,10 @@ void MatchFiles::writeAll(SteadyTime now) {
     }
 }
 
-WritingThread::WritingThread(MatchWriter writer, std::ostream& err)
-    : thread_([this, writer = std::move(writer), &err]() mutable { run(std::move(writer), err); }) {
-}
+WritingThread::WritingThread(MatchWriter writer, std::ostream& err, std::function<void()> look,
+                             std::chrono::milliseconds lookEvery)
+    : thread_([this, writer = std::move(writer), &err, look = std::move(look),
+               lookEvery]() mutable { run(std::move(writer), err, std::move(look), lookEvery); }) {}
 
 WritingThread::~WritingThread() {
     {
@@ -110,11 +111,19 @@ std::size_t WritingThread::unwritten() const {
     return held_;
 }
 
-void WritingThread::run(MatchWriter writer, std::ostream& err) {
+void WritingThread::run(MatchWriter writer, std::ostream& err, std::function<void()> look,
+                        std::chrono::milliseconds lookEvery) {
     MatchFiles files(std::move(writer), err);
+    std::optional<SteadyTime> nextLook;
+    if (look) {
+        nextLook = std::chrono::steady_clock::now() + lookEvery;
+    }
     std::unique_lock lock(mutex_);
     for (;;) {
-        const auto due = files.deadline();
+        auto due = files.deadline();
+        if (nextLook && (!due || *nextLook < *due)) {
+            due = nextLook;
+        }
         const auto ready = [&] { return !incoming_.empty() || finishing_; };
         if (due) {
             wake_.wait_until(lock, *due, ready);
@@ -132,6 +141,10 @@ void WritingThread::run(MatchWriter writer, std::ostream& err) {
             files.write(std::move(taken), now);
         } else {
             files.advance(now);
+        }
+        if (nextLook && now >= *nextLook && !last) {
+            look();
+            nextLook = now + lookEvery;
         }
         lock.lock();
         held_ = incoming_.size() + files.unwritten();

@@ -63,8 +63,10 @@ private:
 // a virus scan) holds up nothing else.
 class WritingThread {
 public:
-    // writer and err are used on the thread only.
-    WritingThread(MatchWriter writer, std::ostream& err);
+    // writer, err and look are used on the thread only; look, when given, is called every
+    // lookEvery between writes.
+    WritingThread(MatchWriter writer, std::ostream& err, std::function<void()> look = {},
+                  std::chrono::milliseconds lookEvery = {});
     // Waits for the thread to finish.
     ~WritingThread();
     WritingThread(const WritingThread&) = delete;
@@ -82,7 +84,8 @@ public:
     std::size_t unwritten() const;
 
 private:
-    void run(MatchWriter writer, std::ostream& err);
+    void run(MatchWriter writer, std::ostream& err, std::function<void()> look,
+             std::chrono::milliseconds lookEvery);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

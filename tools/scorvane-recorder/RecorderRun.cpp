@@ -164,7 +164,9 @@ RecordingEnd runRecorder(const RecorderSettings& settings, platform::LinePrinter
     const MatchWriter writer = [folder = &recording->saveFolder](const EndedMatch& match) {
         return folder->write(match);
     };
-    auto& files = recording->files.emplace(writer, recording->writerErr);
+    auto& files = recording->files.emplace(
+        writer, recording->writerErr, [folder = &recording->saveFolder] { folder->takeAgain(); },
+        kLockLookEvery);
     auto& recorder = recording->recorder.emplace(settings.game.text(), settings.player, files, err);
     recorder.followCameraTarget(hooks.cameraTarget);
     streamUntilStopped(
