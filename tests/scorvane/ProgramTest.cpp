@@ -111,6 +111,19 @@ public:
                                           kLimit);
     }
 
+    // Plays the events on a connection that then ends; true once the program has read them all
+    // (it says the game is lost).
+    bool playAndLeave(const std::vector<GameEvent>& events) {
+        if (!game_.accept(kLimit) || !game_.send(events)) {
+            return false;
+        }
+        game_.drop();
+        return BackgroundProcess::waitFor(
+            [&] { return err().find(" lost (") != std::string::npos; }, kLimit);
+    }
+
+    BackgroundProcess& process() { return *process_; }
+
     int stop() {
         process_->interrupt();
         return process_->wait(kLimit);
@@ -241,6 +254,35 @@ TEST(Scorvane, KeepsItsLinesInTheUsersLogFile) {
     EXPECT_EQ(program.stop(), kInterrupted);
 }
 #endif
+
+// Closing the prompt's window, and logging off or shutting down, write a match that has ended
+// before the 3 s settle could: on Windows before the handling of the console's close event or
+// of WM_ENDSESSION returns, after which Windows ends the program.
+TEST(Scorvane, AClosedConsoleAndTheSessionsEndWriteWhatHasEnded) {
+    const struct {
+        const char* name;
+        bool (BackgroundProcess::*end)(std::chrono::milliseconds);
+    } ends[] = {{"the console closed", &BackgroundProcess::closeConsole},
+                {"the session's end", &BackgroundProcess::endSession}};
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        Program program;
+        ASSERT_NE(program.port(), 0) << program.err();
+        auto ended = match(1);
+        ended.pop_back(); // no podium: the clock would write it 3 s after its end
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(program.playAndLeave(ended)) << program.err();
+        if (std::chrono::steady_clock::now() - sent < 2500ms) {
+            EXPECT_EQ(matchFileCount(program.folder()), 0u);
+        }
+        ASSERT_TRUE((program.process().*end)(kLimit)) << program.err();
+#if defined(_WIN32)
+        EXPECT_EQ(matchFileCount(program.folder()), 1u) << program.err();
+#endif
+        EXPECT_EQ(program.process().wait(kLimit), 0) << program.err();
+        EXPECT_EQ(matchFileCount(program.folder()), 1u) << program.err();
+    }
+}
 
 TEST(Scorvane, ServesTheSessionAndTheSeasonAsMatchesEnd) {
     Program program;
