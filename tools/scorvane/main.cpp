@@ -140,15 +140,21 @@ int main(int argc, char** argv) {
     if (player) {
         startArguments.insert(startArguments.end(), {"--player", *player});
     }
-    program::TrayMenu trayMenu(folder, startArguments, printer);
-    program::Companion companion(
-        {folder, player, *endpoint, !noBrowser,
-         [&oneCopy, &trayMenu](const std::string& address) {
-             oneCopy.announce(address);
-             trayMenu.served(address);
-         },
-         [&trayMenu](const std::string& problem) { trayMenu.problem(problem); }},
-        printer);
+    // The menu's item while the stream is off does what --enable-stats-api does.
+    program::TrayMenu trayMenu(folder, startArguments, printer, [&settings, &printer] {
+        platform::PrintedLines out(printer, platform::Channel::out);
+        platform::PrintedLines err(printer, platform::Channel::err);
+        return recorder::switchStatsApiOn(*settings, out, err) == 0;
+    });
+    program::Companion companion({folder, player, *endpoint, !noBrowser,
+                                  [&oneCopy, &trayMenu](const std::string& address) {
+                                      oneCopy.announce(address);
+                                      trayMenu.served(address);
+                                  },
+                                  [&trayMenu](const std::string& problem) {
+                                      trayMenu.problem(program::TrayProblem::addressTaken, problem);
+                                  }},
+                                 printer);
     recorder::RecorderHooks hooks;
     hooks.written = [&companion](const std::string&, const recorder::EndedMatch& match) {
         companion.written(match.ownName);
@@ -157,6 +163,23 @@ int main(int argc, char** argv) {
         companion.cameraTarget(target.name);
     };
     hooks.gameConnected = [&trayMenu](bool connected) { trayMenu.gameConnected(connected); };
+    hooks.saveFolderProblem = [&trayMenu](const std::optional<std::string>& problem) {
+        if (problem) {
+            trayMenu.problem(program::TrayProblem::saveFolder, *problem);
+        } else {
+            trayMenu.mended(program::TrayProblem::saveFolder);
+        }
+    };
+    hooks.streamSwitchedOff = [&trayMenu](bool off) {
+        if (off) {
+            trayMenu.problem(program::TrayProblem::streamOff,
+                             "The game's stream is off in its settings, as a game update may "
+                             "leave it: choose Switch the game's stream on in this icon's menu, "
+                             "then restart the game");
+        } else {
+            trayMenu.mended(program::TrayProblem::streamOff);
+        }
+    };
     const recorder::RecordingEnd end = recorder::runRecorder(*settings, printer, hooks);
     const bool watchEnded = companion.stop(std::chrono::seconds(2));
     if (!watchEnded) {
