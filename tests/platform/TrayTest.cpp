@@ -31,9 +31,10 @@ TEST(Tray, EachMenuCommandSentToItsWindowReachesTheHandler) {
     const auto window = static_cast<HWND>(tray.window());
     ASSERT_NE(window, nullptr);
     for (const auto command :
-         {platform::TrayCommand::openSeason, platform::TrayCommand::copyOverlayAddress,
-          platform::TrayCommand::openMatchFolder, platform::TrayCommand::showLog,
-          platform::TrayCommand::startWithWindows, platform::TrayCommand::quit}) {
+         {platform::TrayCommand::switchStreamOn, platform::TrayCommand::openSeason,
+          platform::TrayCommand::copyOverlayAddress, platform::TrayCommand::openMatchFolder,
+          platform::TrayCommand::showLog, platform::TrayCommand::startWithWindows,
+          platform::TrayCommand::quit}) {
         SCOPED_TRACE(static_cast<int>(command));
         heard.reset();
         // SendMessage returns once the window has handled it.

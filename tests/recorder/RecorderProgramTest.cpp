@@ -542,21 +542,30 @@ TEST(RecorderProgram, StopWritesWhatHasEndedAndNamesWhatIsNot) {
 }
 #endif
 
-// Logging off or shutting down writes a match that has ended before the 3 s settle could: on
-// Windows before the program's WM_ENDSESSION returns, after which Windows ends the program.
-TEST(RecorderProgram, TheSessionsEndWritesWhatHasEnded) {
-    RecorderRun run;
-    const auto sent = std::chrono::steady_clock::now();
-    run.serve(streamBytes({lobbyState("A1", lobby, 3, 1), matchEnded("A1", 0)}), Cut::together);
-    if (std::chrono::steady_clock::now() - sent < 2500ms) {
-        EXPECT_TRUE(run.files().empty());
-    }
-    ASSERT_TRUE(run.process().endSession()) << run.process().err();
+// Logging off or shutting down, and closing the console window, write a match that has ended
+// before the 3 s settle could: on Windows before the program's handling of WM_ENDSESSION or of
+// the console's close event returns, after which Windows ends the program.
+TEST(RecorderProgram, TheSessionsEndAndAClosedConsoleWriteWhatHasEnded) {
+    const struct {
+        const char* name;
+        bool (BackgroundProcess::*end)(std::chrono::milliseconds);
+    } ends[] = {{"the session's end", &BackgroundProcess::endSession},
+                {"the console closed", &BackgroundProcess::closeConsole}};
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        RecorderRun run;
+        const auto sent = std::chrono::steady_clock::now();
+        run.serve(streamBytes({lobbyState("A1", lobby, 3, 1), matchEnded("A1", 0)}), Cut::together);
+        if (std::chrono::steady_clock::now() - sent < 2500ms) {
+            EXPECT_TRUE(run.files().empty());
+        }
+        ASSERT_TRUE((run.process().*end)(kLimit)) << run.process().err();
 #if defined(_WIN32)
-    EXPECT_EQ(run.files().size(), 1u) << run.process().err();
+        EXPECT_EQ(run.files().size(), 1u) << run.process().err();
 #endif
-    EXPECT_EQ(run.process().wait(kLimit), 0) << run.process().err();
-    EXPECT_EQ(run.files().size(), 1u);
+        EXPECT_EQ(run.process().wait(kLimit), 0) << run.process().err();
+        EXPECT_EQ(run.files().size(), 1u);
+    }
 }
 
 // The game's send never waits on the recorder, whatever becomes of its output: standard

@@ -348,6 +348,23 @@ TEST_F(EnableStatsApi, NamesTheProgramItRunsIn) {
         << said.str();
 }
 
+// The tray hears at every look whether the stream is off, though the line is said once, and
+// hears it on again once it is switched on.
+TEST_F(EnableStatsApi, TheSwitchCheckTellsEachLookWhetherTheStreamIsOff) {
+    install(kOff);
+    std::ostringstream said;
+    std::vector<bool> found;
+    recorder::StreamSwitchCheck check({{game()}, true, std::nullopt}, said, "scorvane",
+                                      [&](bool off) { found.push_back(off); });
+    check.check();
+    check.check();
+    EXPECT_EQ(occurrences(said.str(), "--enable-stats-api"), 1u) << said.str();
+    EXPECT_EQ(recorder::enableStatsApi({{game()}, true, std::nullopt}, 49123, out, err), 0)
+        << err.str();
+    check.check();
+    EXPECT_EQ(found, (std::vector<bool>{true, true, false}));
+}
+
 // --game-folder naming the file itself is told plainly.
 TEST_F(EnableStatsApi, AGameFolderThatIsTheSettingFile) {
     install(kOff);

@@ -27,6 +27,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -105,6 +106,19 @@ public:
                BackgroundProcess::waitFor([&] { return matchFileCount(folder()) > before; },
                                           kLimit);
     }
+
+    // Plays the events on a connection that then ends; true once the program has read them all
+    // (it says the game is lost).
+    bool playAndLeave(const std::vector<GameEvent>& events) {
+        if (!game_.accept(kLimit) || !game_.send(events)) {
+            return false;
+        }
+        game_.drop();
+        return BackgroundProcess::waitFor(
+            [&] { return err().find(" lost (") != std::string::npos; }, kLimit);
+    }
+
+    BackgroundProcess& process() { return *process_; }
 
     int stop() {
         process_->interrupt();
@@ -193,6 +207,104 @@ TEST(Scorvane, ShowsItsLinesInThePromptsConsole) {
     EXPECT_NE(shown.find(L"scorvane "), std::wstring::npos) << fs::path(shown).string();
 }
 
+// The message box a process shows (a dialog of the class #32770), if any.
+HWND messageBoxOf(DWORD process) {
+    struct Search {
+        DWORD process;
+        HWND found;
+    } search{process, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM address) -> BOOL {
+            auto& wanted = *reinterpret_cast<Search*>(address);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[16] = {};
+            if (owner == wanted.process && GetClassNameW(window, name, 16) > 0 &&
+                std::wstring_view(name) == L"#32770") {
+                wanted.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The words of a message box, in its static controls beside its icon's.
+std::wstring wordsOf(HWND box) {
+    std::wstring text;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM address) -> BOOL {
+            wchar_t name[16] = {};
+            wchar_t words[4096] = {};
+            if (GetClassNameW(child, name, 16) > 0 && _wcsicmp(name, L"Static") == 0 &&
+                GetWindowTextW(child, words, 4096) > 0) {
+                *reinterpret_cast<std::wstring*>(address) += words;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&text));
+    return text;
+}
+
+// Started with no console and nowhere for its words to go (a shortcut, the Run dialog), it
+// says in a message box what --enable-stats-api did, and a refusal too, and ends once the box
+// is closed.
+TEST(Scorvane, WithoutAConsoleSaysItsWordsInAMessageBox) {
+    const TempDir dir;
+    const auto documents = dir.path() / "Documents";
+    const auto game = dir.path() / "Game";
+    fs::create_directories(documents);
+    fs::create_directories(game / "TAGame" / "Config");
+    writeFile(game / "TAGame" / "Config" / "DefaultStatsAPI.ini",
+              "[TAGame.MatchStatsExporter_TA]\r\nPacketSendRate=0\r\n");
+    const struct {
+        std::wstring arguments;
+        const wchar_t* said;
+        DWORD status;
+    } starts[] = {{L"--enable-stats-api --documents-folder \"" + documents.wstring() +
+                       L"\" --game-folder \"" + game.wstring() + L"\"",
+                   L"TAStatsAPI.ini: made, with PacketSendRate=30", 0},
+                  {L"--listen nowhere", L"--listen", 2}};
+    for (const auto& [arguments, said, status] : starts) {
+        SCOPED_TRACE(fs::path(arguments).string());
+        std::wstring commandLine =
+            L"\"" + fs::path(scorvaneProgram()).wstring() + L"\" " + arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                                   DETACHED_PROCESS, nullptr, nullptr, &startup, &process))
+            << GetLastError();
+        CloseHandle(process.hThread);
+        // The box is there a moment before its words.
+        HWND box = nullptr;
+        std::wstring text;
+        BackgroundProcess::waitFor(
+            [&] {
+                box = messageBoxOf(process.dwProcessId);
+                text = box != nullptr ? wordsOf(box) : L"";
+                return !text.empty();
+            },
+            kLimit);
+        if (box != nullptr) {
+            SendMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+        const auto waited = WaitForSingleObject(process.hProcess, 60000);
+        DWORD exitCode = 1;
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        if (waited != WAIT_OBJECT_0) {
+            TerminateProcess(process.hProcess, 1);
+        }
+        CloseHandle(process.hProcess);
+        ASSERT_NE(box, nullptr);
+        EXPECT_NE(text.find(said), std::wstring::npos) << fs::path(text).string();
+        EXPECT_EQ(waited, WAIT_OBJECT_0);
+        EXPECT_EQ(exitCode, status);
+    }
+}
+
 // A double-click while it runs: the second copy on the same save folder names the first one's
 // season and ends at once; on another folder it is a copy of its own.
 TEST(Scorvane, ASecondCopyOnTheSameFolderShowsTheFirstOnesSeasonAndEnds) {
@@ -236,6 +348,35 @@ TEST(Scorvane, KeepsItsLinesInTheUsersLogFile) {
     EXPECT_EQ(program.stop(), kInterrupted);
 }
 #endif
+
+// Closing the prompt's window, and logging off or shutting down, write a match that has ended
+// before the 3 s settle could: on Windows before the handling of the console's close event or
+// of WM_ENDSESSION returns, after which Windows ends the program.
+TEST(Scorvane, AClosedConsoleAndTheSessionsEndWriteWhatHasEnded) {
+    const struct {
+        const char* name;
+        bool (BackgroundProcess::*end)(std::chrono::milliseconds);
+    } ends[] = {{"the console closed", &BackgroundProcess::closeConsole},
+                {"the session's end", &BackgroundProcess::endSession}};
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        Program program;
+        ASSERT_NE(program.port(), 0) << program.err();
+        auto ended = match(1);
+        ended.pop_back(); // no podium: the clock would write it 3 s after its end
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(program.playAndLeave(ended)) << program.err();
+        if (std::chrono::steady_clock::now() - sent < 2500ms) {
+            EXPECT_EQ(matchFileCount(program.folder()), 0u);
+        }
+        ASSERT_TRUE((program.process().*end)(kLimit)) << program.err();
+#if defined(_WIN32)
+        EXPECT_EQ(matchFileCount(program.folder()), 1u) << program.err();
+#endif
+        EXPECT_EQ(program.process().wait(kLimit), 0) << program.err();
+        EXPECT_EQ(matchFileCount(program.folder()), 1u) << program.err();
+    }
+}
 
 TEST(Scorvane, ServesTheSessionAndTheSeasonAsMatchesEnd) {
     Program program;

@@ -90,16 +90,17 @@ namespace {
 
 struct WindowSearch {
     DWORD process;
+    const wchar_t* className;
     HWND found;
 };
 
-BOOL CALLBACK findSessionWindow(HWND window, LPARAM searchAddress) {
+BOOL CALLBACK findWindow(HWND window, LPARAM searchAddress) {
     auto& search = *reinterpret_cast<WindowSearch*>(searchAddress);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     wchar_t className[64] = {};
     if (process == search.process && GetClassNameW(window, className, 64) > 0 &&
-        std::wstring_view(className) == platform::kSessionEndClass) {
+        std::wstring_view(className) == search.className) {
         search.found = window;
         return FALSE;
     }
@@ -108,25 +109,47 @@ BOOL CALLBACK findSessionWindow(HWND window, LPARAM searchAddress) {
 
 } // namespace
 
-bool BackgroundProcess::endSession(std::chrono::milliseconds limit) {
-    WindowSearch search{GetProcessId(reinterpret_cast<HANDLE>(id_)), nullptr};
+bool BackgroundProcess::sendToWindow(const wchar_t* className, unsigned message,
+                                     std::uintptr_t wParam, std::intptr_t lParam,
+                                     std::chrono::milliseconds limit) {
+    WindowSearch search{GetProcessId(reinterpret_cast<HANDLE>(id_)), className, nullptr};
     if (!waitFor(
             [&] {
-                EnumWindows(findSessionWindow, reinterpret_cast<LPARAM>(&search));
+                EnumWindows(findWindow, reinterpret_cast<LPARAM>(&search));
                 return search.found != nullptr;
             },
             limit)) {
         return false;
     }
-    const auto timeout = static_cast<UINT>(limit.count());
     DWORD_PTR answer = 0;
-    if (SendMessageTimeoutW(search.found, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
-                            timeout, &answer) == 0 ||
-        answer == FALSE) {
+    return SendMessageTimeoutW(search.found, message, wParam, lParam, SMTO_NORMAL,
+                               static_cast<UINT>(limit.count()), &answer) != 0 &&
+           (message != WM_QUERYENDSESSION || answer != FALSE);
+}
+
+bool BackgroundProcess::endSession(std::chrono::milliseconds limit) {
+    return sendToWindow(platform::kSessionEndClass, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                        limit) &&
+           sendToWindow(platform::kSessionEndClass, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, limit);
+}
+
+bool BackgroundProcess::closeConsole(std::chrono::milliseconds limit) {
+    // kernelbase is where it is in every process of the session, as the console relies on.
+    const FARPROC routine = GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine");
+    if (routine == nullptr) {
         return false;
     }
-    return SendMessageTimeoutW(search.found, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
-                               timeout, &answer) != 0;
+    const HANDLE thread = CreateRemoteThread(
+        reinterpret_cast<HANDLE>(id_), nullptr, 0,
+        reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(routine)),
+        reinterpret_cast<void*>(static_cast<std::uintptr_t>(CTRL_CLOSE_EVENT)), 0, nullptr);
+    if (thread == nullptr) {
+        return false;
+    }
+    const bool returned =
+        WaitForSingleObject(thread, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return returned;
 }
 
 int BackgroundProcess::wait(std::chrono::milliseconds limit) {
@@ -165,6 +188,16 @@ void BackgroundProcess::hangUp() {
 bool BackgroundProcess::endSession(std::chrono::milliseconds) {
     hangUp();
     return true;
+}
+
+bool BackgroundProcess::closeConsole(std::chrono::milliseconds) {
+    hangUp();
+    return true;
+}
+
+bool BackgroundProcess::sendToWindow(const wchar_t*, unsigned, std::uintptr_t, std::intptr_t,
+                                     std::chrono::milliseconds) {
+    return false;
 }
 
 int BackgroundProcess::wait(std::chrono::milliseconds limit) {

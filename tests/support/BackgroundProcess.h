@@ -53,6 +53,17 @@ public:
     // once the program's handling of WM_ENDSESSION has returned; elsewhere a hang-up. False when
     // the program has no such window within the limit or did not take the message.
     bool endSession(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Closes the program's console window as Windows tells a program so: CTRL_CLOSE_EVENT, on a
+    // thread started in the program at kernelbase's CtrlRoutine as the console starts it,
+    // returning once the program's handlers have returned; elsewhere a hang-up. False when the
+    // event could not be given or its handling did not return within the limit.
+    bool closeConsole(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Sends a message to the program's top-level window of the class given (on Windows; waiting
+    // for the window to be there) and returns once the window has handled it; false when there
+    // is no such window within the limit, or it did not answer, or elsewhere than on Windows.
+    bool sendToWindow(const wchar_t* className, unsigned message, std::uintptr_t wParam,
+                      std::intptr_t lParam,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20));
     // The exit status, or -1 when the program is still running after the time given.
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 

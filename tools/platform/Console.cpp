@@ -185,6 +185,65 @@ bool useParentConsole() {
     return true;
 }
 
+namespace {
+
+bool goesNowhere(DWORD stream) {
+    const HANDLE handle = GetStdHandle(stream);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+           GetFileType(handle) == FILE_TYPE_UNKNOWN;
+}
+
+// A message box takes some thousands of characters before it runs off the screen.
+constexpr std::size_t kLongestWords = 3000;
+
+} // namespace
+
+WordsInAMessageBox::WordsInAMessageBox() {
+    if (GetConsoleWindow() != nullptr || !goesNowhere(STD_OUTPUT_HANDLE) ||
+        !goesNowhere(STD_ERROR_HANDLE)) {
+        return;
+    }
+    kept_ = std::make_unique<std::stringbuf>();
+    previousOut_ = std::cout.rdbuf(kept_.get());
+    previousErr_ = std::cerr.rdbuf(kept_.get());
+}
+
+WordsInAMessageBox::~WordsInAMessageBox() {
+    release();
+}
+
+void WordsInAMessageBox::release() {
+    if (kept_) {
+        std::cout.rdbuf(previousOut_);
+        std::cerr.rdbuf(previousErr_);
+        kept_.reset();
+    }
+}
+
+int WordsInAMessageBox::shown(int status) {
+    if (!kept_) {
+        return status;
+    }
+    std::string words = kept_->str();
+    release();
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) {
+        words.pop_back();
+    }
+    if (words.size() > kLongestWords) {
+        std::size_t cut = kLongestWords;
+        while (cut > 0 && (static_cast<unsigned char>(words[cut]) & 0xC0) == 0x80) {
+            --cut; // not inside a character
+        }
+        words.resize(cut);
+        words += "...";
+    }
+    if (!words.empty()) {
+        MessageBoxW(nullptr, system::widen(words).c_str(), L"Scorvane",
+                    MB_OK | MB_SETFOREGROUND | (status == 0 ? MB_ICONINFORMATION : MB_ICONWARNING));
+    }
+    return status;
+}
+
 QuickEditOff::QuickEditOff() {
     // The input buffer of the console itself, also when standard input is redirected.
     const HANDLE input =
@@ -239,6 +298,15 @@ bool consoleOfItsOwn() {
 
 bool useParentConsole() {
     return false;
+}
+
+WordsInAMessageBox::WordsInAMessageBox() = default;
+WordsInAMessageBox::~WordsInAMessageBox() = default;
+
+void WordsInAMessageBox::release() {}
+
+int WordsInAMessageBox::shown(int status) {
+    return status;
 }
 
 QuickEditOff::QuickEditOff() = default;

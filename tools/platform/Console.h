@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <thread>
@@ -49,6 +50,33 @@ bool consoleOfItsOwn();
 // go to the prompt's console, as a console program's would. True when it has a console to
 // write to; false at a double-click or the user's logon, and elsewhere than on Windows.
 bool useParentConsole();
+
+// For a program with no console whose standard output and error go nowhere (a GUI program
+// started from a shortcut or the Run dialog): while it lives, what the program writes to
+// std::cout and std::cerr is kept, for shown() to put in a message box, so that a refusal or
+// what was done is not lost. With a console or with output redirected, and elsewhere than on
+// Windows, it keeps nothing and shows nothing.
+class WordsInAMessageBox {
+public:
+    WordsInAMessageBox();
+    // Puts the streams back.
+    ~WordsInAMessageBox();
+    WordsInAMessageBox(const WordsInAMessageBox&) = delete;
+    WordsInAMessageBox& operator=(const WordsInAMessageBox&) = delete;
+
+    // Stops keeping: from here on the streams write where they did before.
+    void release();
+    // Shows what was kept, if anything, as a warning when status is not 0, waiting until the
+    // box is closed; returns status.
+    int shown(int status);
+
+private:
+#if defined(_WIN32)
+    std::unique_ptr<std::stringbuf> kept_;
+    std::streambuf* previousOut_ = nullptr;
+    std::streambuf* previousErr_ = nullptr;
+#endif
+};
 
 // Waits until Enter is pressed (or input ends).
 void waitForEnter();

@@ -4,7 +4,7 @@ namespace scorvane::platform {
 
 struct Tray::Window {};
 
-Tray::Tray(std::function<void(TrayCommand)>, std::function<bool()>) {}
+Tray::Tray(std::function<void(TrayCommand)>, std::function<bool()>, std::function<bool()>) {}
 Tray::~Tray() = default;
 
 bool Tray::shown() const {

@@ -19,7 +19,6 @@
 namespace scorvane::platform {
 namespace {
 
-constexpr const wchar_t* kTrayClass = L"ScorvaneTray";
 constexpr UINT kIconMessage = WM_APP + 1;
 constexpr UINT kIconId = 1;
 
@@ -63,6 +62,7 @@ template <std::size_t N> void copyInto(wchar_t (&field)[N], const std::string& t
 struct Tray::Window {
     std::function<void(TrayCommand)> onCommand;
     std::function<bool()> startsWithWindows;
+    std::function<bool()> streamOff;
     std::unique_ptr<WindowThread> thread;
     HWND handle = nullptr;
     bool shown = false;
@@ -75,6 +75,10 @@ struct Tray::Window {
         const auto add = [&](TrayCommand command, const wchar_t* text, UINT flags = 0) {
             AppendMenuW(menu, MF_STRING | flags, Tray::menuId(command), text);
         };
+        if (streamOff && streamOff()) {
+            add(TrayCommand::switchStreamOn, L"Switch the game's stream on");
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        }
         add(TrayCommand::openSeason, L"Open my season");
         add(TrayCommand::copyOverlayAddress, L"Copy the overlay address");
         add(TrayCommand::openMatchFolder, L"Open the match folder");
@@ -97,13 +101,11 @@ struct Tray::Window {
         switch (message) {
         case WM_COMMAND: {
             const auto id = LOWORD(wParam);
-            for (auto command = TrayCommand::openSeason; self != nullptr;
-                 command = static_cast<TrayCommand>(static_cast<int>(command) + 1)) {
-                if (id == Tray::menuId(command)) {
+            for (int each = 0; self != nullptr && each <= static_cast<int>(TrayCommand::quit);
+                 ++each) {
+                if (const auto command = static_cast<TrayCommand>(each);
+                    id == Tray::menuId(command)) {
                     self->onCommand(command);
-                    break;
-                }
-                if (command == TrayCommand::quit) {
                     break;
                 }
             }
@@ -150,10 +152,12 @@ struct Tray::Window {
     }
 };
 
-Tray::Tray(std::function<void(TrayCommand)> onCommand, std::function<bool()> startsWithWindows)
+Tray::Tray(std::function<void(TrayCommand)> onCommand, std::function<bool()> startsWithWindows,
+           std::function<bool()> streamOff)
     : window_(std::make_unique<Window>()) {
     window_->onCommand = std::move(onCommand);
     window_->startsWithWindows = std::move(startsWithWindows);
+    window_->streamOff = std::move(streamOff);
     Window& window = *window_;
     window.thread = std::make_unique<WindowThread>(
         kTrayClass, Window::onMessage, [&window](HWND made) { window.made(made); },

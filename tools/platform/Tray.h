@@ -11,7 +11,8 @@ enum class TrayState { recording, waiting, problem };
 
 // The commands of the tray icon's menu, in the menu's order.
 enum class TrayCommand {
-    openSeason, // also a double-click on the icon
+    switchStreamOn, // shown only while the game's stream is off
+    openSeason,     // also a double-click on the icon
     copyOverlayAddress,
     openMatchFolder,
     showLog,
@@ -19,12 +20,18 @@ enum class TrayCommand {
     quit,
 };
 
+// The window class of the tray's window, for a test to find the window of a process.
+inline constexpr const wchar_t* kTrayClass = L"ScorvaneTray";
+
 // An icon in Windows' notification area with its menu, run by a window and a thread of its
-// own. Commands reach onCommand on that thread. Elsewhere than on Windows there is no icon
+// own. Commands reach onCommand on that thread; startsWithWindows and streamOff, asked on that
+// thread as the menu opens, say whether Start with Windows has its check mark and whether the
+// item that switches the stream on is shown. Elsewhere than on Windows there is no icon
 // (shown() is false) and nothing reaches onCommand.
 class Tray {
 public:
-    Tray(std::function<void(TrayCommand)> onCommand, std::function<bool()> startsWithWindows);
+    Tray(std::function<void(TrayCommand)> onCommand, std::function<bool()> startsWithWindows,
+         std::function<bool()> streamOff = {});
     ~Tray();
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;

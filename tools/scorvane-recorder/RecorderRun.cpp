@@ -18,7 +18,7 @@ namespace {
 // Takes the save folder before any match: while another recorder holds it, this one waits
 // and looks again. False when a stop came first. A folder that cannot be used is said, and
 // recording goes on: its files are tried again until it can.
-bool waitForSaveFolder(SaveFolder& folder, std::ostream& err) {
+bool waitForSaveFolder(SaveFolder& folder, std::ostream& err, const RecorderHooks& hooks) {
     std::string problem;
     auto state = folder.open(problem);
     if (state == SaveFolder::State::busy) {
@@ -41,6 +41,9 @@ bool waitForSaveFolder(SaveFolder& folder, std::ostream& err) {
         err << folder.path() << " cannot be used: " << problem
             << "; a match that ends is kept and tried again every " << kRetryTime.count() << " s"
             << std::endl;
+        if (hooks.saveFolderProblem) {
+            hooks.saveFolderProblem(folder.path() + " cannot be used: " + problem);
+        }
     }
     return true;
 }
@@ -131,7 +134,7 @@ RecordingEnd runRecorder(const RecorderSettings& settings, platform::LinePrinter
             : err(printer, platform::Channel::err), writerOut(printer, platform::Channel::out),
               writerErr(printer, platform::Channel::err),
               streamSwitch(gameFolders(settings.gameFolder, settings.documentsFolder), err,
-                           settings.program),
+                           settings.program, hooks.streamSwitchedOff),
               saveFolder(settings.savePath, settings.structure, writerOut, writerErr,
                          hooks.written) {}
 
@@ -158,11 +161,17 @@ RecordingEnd runRecorder(const RecorderSettings& settings, platform::LinePrinter
 
     // The folder is opened here, before the writing thread starts; from then on only that
     // thread uses it.
-    if (!waitForSaveFolder(recording->saveFolder, err)) {
+    if (!waitForSaveFolder(recording->saveFolder, err, hooks)) {
         return {};
     }
-    const MatchWriter writer = [folder = &recording->saveFolder](const EndedMatch& match) {
-        return folder->write(match);
+    // The hook is copied: a write left hanging at the end outlives the caller's hooks.
+    const MatchWriter writer = [folder = &recording->saveFolder,
+                                problem = hooks.saveFolderProblem](const EndedMatch& match) {
+        auto failure = folder->write(match);
+        if (problem) {
+            problem(failure);
+        }
+        return failure;
     };
     auto& files = recording->files.emplace(
         writer, recording->writerErr, [folder = &recording->saveFolder] { folder->takeAgain(); },

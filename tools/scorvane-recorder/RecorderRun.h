@@ -66,6 +66,13 @@ struct RecorderHooks {
     // True once the game's stream answers, false while waiting for it or once it is lost. On
     // the thread reading the stream: keep it short.
     std::function<void(bool connected)> gameConnected;
+    // The save folder cannot be used: why, in words; nothing once a match file is written there
+    // again. On the writing thread, or on this one before recording begins.
+    std::function<void(const std::optional<std::string>& problem)> saveFolderProblem;
+    // Whether a setting file of the game switches its stream off (as a game update may), each
+    // time they are looked at: at the start and while the game does not answer. On the thread
+    // reading the stream.
+    std::function<void(bool off)> streamSwitchedOff;
 };
 
 struct RecordingEnd {

@@ -622,20 +622,29 @@ int enableStatsApi(const GameFolders& folders, std::uint16_t port, std::ostream&
     return status;
 }
 
-StreamSwitchCheck::StreamSwitchCheck(GameFolders folders, std::ostream& err, std::string program)
-    : folders_(std::move(folders)), err_(err), program_(std::move(program)) {}
+StreamSwitchCheck::StreamSwitchCheck(GameFolders folders, std::ostream& err, std::string program,
+                                     std::function<void(bool off)> found)
+    : folders_(std::move(folders)), err_(err), program_(std::move(program)),
+      found_(std::move(found)) {}
 
 void StreamSwitchCheck::check() {
     const std::lock_guard guard(mutex_);
     std::vector<fs::path> off;
+    bool anyOff = false;
     for (const fs::path& file : settingFiles(folders_)) {
         std::string error;
         const auto planned = planEdit(file, 0, error);
         if (!planned || !planned->edit.wasOff) {
             saidOff_.erase(file);
-        } else if (saidOff_.insert(file).second) {
+            continue;
+        }
+        anyOff = true;
+        if (saidOff_.insert(file).second) {
             off.push_back(file);
         }
+    }
+    if (found_) {
+        found_(anyOff);
     }
     for (const fs::path& file : off) {
         err_ << system::utf8Path(file)

@@ -89,10 +89,12 @@ int enableStatsApi(const GameFolders& folders, std::uint16_t port, std::ostream&
 
 // Looks whether the game's setting files switch the stream off, as a game update may do, and
 // says so once for each such file, advising "<program> --enable-stats-api"; files not found or
-// not read pass in silence. Safe to call from any thread.
+// not read pass in silence. After each look, found is told whether a file has it off. Safe to
+// call from any thread.
 class StreamSwitchCheck {
 public:
-    StreamSwitchCheck(GameFolders folders, std::ostream& err, std::string program);
+    StreamSwitchCheck(GameFolders folders, std::ostream& err, std::string program,
+                      std::function<void(bool off)> found = {});
     void check();
 
 private:
@@ -100,6 +102,7 @@ private:
     GameFolders folders_;
     std::ostream& err_;
     std::string program_;
+    std::function<void(bool off)> found_;
     std::set<std::filesystem::path> saidOff_; // until a check finds it on again
 };
 

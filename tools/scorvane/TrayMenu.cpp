@@ -12,13 +12,36 @@
 
 namespace scorvane::program {
 
+namespace {
+
+// The tooltip's words for each problem: Windows shows 127 characters of it.
+const char* wordsFor(TrayProblem kind) {
+    switch (kind) {
+    case TrayProblem::saveFolder:
+        return "the save folder cannot be used";
+    case TrayProblem::streamOff:
+        return "the game's stream is off in its settings";
+    case TrayProblem::addressTaken:
+        return "the pages' address is taken";
+    }
+    return "";
+}
+
+} // namespace
+
 TrayMenu::TrayMenu(std::filesystem::path folder, std::vector<std::string> startArguments,
-                   platform::LinePrinter& printer)
+                   platform::LinePrinter& printer, std::function<bool()> switchStreamOn)
     : folder_(std::move(folder)), startArguments_(std::move(startArguments)), printer_(printer),
+      switchStreamOn_(std::move(switchStreamOn)),
       tray_(std::make_unique<platform::Tray>(
           [this](platform::TrayCommand command) { run(command); },
-          [] { return platform::startWithWindowsCommand().has_value(); })) {
-    tray_->show(platform::TrayState::waiting, "Scorvane: waiting for the game");
+          [] { return platform::startWithWindowsCommand().has_value(); },
+          [this] {
+              const std::lock_guard lock(mutex_);
+              return problems_.contains(TrayProblem::streamOff);
+          })) {
+    const std::lock_guard lock(mutex_);
+    showState();
 }
 
 TrayMenu::~TrayMenu() {
@@ -32,24 +55,40 @@ void TrayMenu::served(const std::string& address) {
 
 void TrayMenu::gameConnected(bool connected) {
     const std::lock_guard lock(mutex_);
-    if (problem_) {
-        return; // the problem stays in sight until it is mended
-    }
-    if (connected) {
-        tray_->show(platform::TrayState::recording, "Scorvane: recording, the game is connected");
-    } else {
-        tray_->show(platform::TrayState::waiting, "Scorvane: waiting for the game");
+    connected_ = connected;
+    showState();
+}
+
+void TrayMenu::problem(TrayProblem kind, const std::string& text) {
+    const std::lock_guard lock(mutex_);
+    if (problems_.insert(kind).second) {
+        showState();
+        tray_->notify("Scorvane", text);
     }
 }
 
-void TrayMenu::problem(const std::string& text) {
+void TrayMenu::mended(TrayProblem kind) {
     const std::lock_guard lock(mutex_);
-    const bool first = !problem_;
-    problem_ = text;
-    tray_->show(platform::TrayState::problem, "Scorvane: " + text);
-    if (first) {
-        tray_->notify("Scorvane", text);
+    if (problems_.erase(kind) > 0) {
+        showState();
     }
+}
+
+TrayShown TrayMenu::shown() const {
+    const std::lock_guard lock(mutex_);
+    return shown_;
+}
+
+void TrayMenu::showState() {
+    if (!problems_.empty()) {
+        shown_ = {platform::TrayState::problem,
+                  std::string("Scorvane: ") + wordsFor(*problems_.begin())};
+    } else if (connected_) {
+        shown_ = {platform::TrayState::recording, "Scorvane: recording, the game is connected"};
+    } else {
+        shown_ = {platform::TrayState::waiting, "Scorvane: waiting for the game"};
+    }
+    tray_->show(shown_.state, shown_.tooltip);
 }
 
 std::optional<std::string> TrayMenu::address() const {
@@ -100,6 +139,12 @@ void TrayMenu::run(platform::TrayCommand command) {
         }
         return;
     }
+    case TrayCommand::switchStreamOn:
+        if (switchStreamOn_ && switchStreamOn_()) {
+            mended(TrayProblem::streamOff);
+            tray_->notify("Scorvane", "The game's stream is switched on: restart the game");
+        }
+        return;
     case TrayCommand::quit:
         // As Ctrl+C: what has ended is written first.
         platform::requestStop();

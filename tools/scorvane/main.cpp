@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
     // prompt its lines show there all the same.
     platform::useParentConsole();
     const platform::Utf8Console console;
+    // Without a console (a shortcut, the Run dialog) a refusal or what --enable-stats-api did
+    // is shown in a message box; once recording starts the lines go to the log instead.
+    platform::WordsInAMessageBox words;
     const std::vector<std::string> args = platform::programArguments(argc, argv);
 
     recorder::RecorderOptions options;
@@ -68,7 +71,8 @@ int main(int argc, char** argv) {
         "scorvane",
         "Records a match file (.csv) for every match the game's Stats API shows, follows\n"
         "tonight's session in the save folder and serves the season and the stream overlay\n"
-        "to this machine's browser and OBS. Runs until Ctrl+C or the window is closed.");
+        "to this machine's browser and OBS. Runs until Ctrl+C, or on Windows until Quit\n"
+        "in its tray icon's menu.");
     // The recorder's --player is --player-id here: --player names the player as the files do.
     recorder::declareRecorderOptions(commandLine, options, "--player-id");
     auto& app = commandLine.app();
@@ -85,26 +89,26 @@ int main(int argc, char** argv) {
     bool autostart = false;
     app.add_flag("--autostart", autostart, "started at logon: as --no-browser");
     if (int status = 0; !commandLine.parse(args, status)) {
-        return platform::statusShown(status);
+        return words.shown(status);
     }
     std::string error;
     const auto settings = recorder::checkRecorderOptions(options, error, "scorvane");
     if (!settings) {
-        return platform::statusShown(commandLine.usageError(error));
+        return words.shown(commandLine.usageError(error));
     }
     const auto endpoint = serving::parseEndpoint(listen, error);
     if (!endpoint) {
-        return platform::statusShown(commandLine.usageError("--listen " + error));
+        return words.shown(commandLine.usageError("--listen " + error));
     }
     noBrowser = noBrowser || autostart;
     if (player && player->empty()) {
-        return platform::statusShown(
-            commandLine.usageError("--player needs a name, not empty text"));
+        return words.shown(commandLine.usageError("--player needs a name, not empty text"));
     }
     if (settings->enableStatsApi) {
-        return platform::statusShown(recorder::switchStatsApiOn(*settings, std::cout, std::cerr),
-                                     true);
+        return words.shown(recorder::switchStatsApiOn(*settings, std::cout, std::cerr));
     }
+
+    words.release();
 
     // One copy per user and save folder: a second start shows the first one's season and ends.
     // The folder's name alone, whether it is there yet or not: the same text for both copies.
@@ -140,15 +144,21 @@ int main(int argc, char** argv) {
     if (player) {
         startArguments.insert(startArguments.end(), {"--player", *player});
     }
-    program::TrayMenu trayMenu(folder, startArguments, printer);
-    program::Companion companion(
-        {folder, player, *endpoint, !noBrowser,
-         [&oneCopy, &trayMenu](const std::string& address) {
-             oneCopy.announce(address);
-             trayMenu.served(address);
-         },
-         [&trayMenu](const std::string& problem) { trayMenu.problem(problem); }},
-        printer);
+    // The menu's item while the stream is off does what --enable-stats-api does.
+    program::TrayMenu trayMenu(folder, startArguments, printer, [&settings, &printer] {
+        platform::PrintedLines out(printer, platform::Channel::out);
+        platform::PrintedLines err(printer, platform::Channel::err);
+        return recorder::switchStatsApiOn(*settings, out, err) == 0;
+    });
+    program::Companion companion({folder, player, *endpoint, !noBrowser,
+                                  [&oneCopy, &trayMenu](const std::string& address) {
+                                      oneCopy.announce(address);
+                                      trayMenu.served(address);
+                                  },
+                                  [&trayMenu](const std::string& problem) {
+                                      trayMenu.problem(program::TrayProblem::addressTaken, problem);
+                                  }},
+                                 printer);
     recorder::RecorderHooks hooks;
     hooks.written = [&companion](const std::string&, const recorder::EndedMatch& match) {
         companion.written(match.ownName);
@@ -159,6 +169,23 @@ int main(int argc, char** argv) {
     hooks.gameConnected = [&companion, &trayMenu](bool connected) {
         companion.gameConnected(connected);
         trayMenu.gameConnected(connected);
+    };
+    hooks.saveFolderProblem = [&trayMenu](const std::optional<std::string>& problem) {
+        if (problem) {
+            trayMenu.problem(program::TrayProblem::saveFolder, *problem);
+        } else {
+            trayMenu.mended(program::TrayProblem::saveFolder);
+        }
+    };
+    hooks.streamSwitchedOff = [&trayMenu](bool off) {
+        if (off) {
+            trayMenu.problem(program::TrayProblem::streamOff,
+                             "The game's stream is off in its settings, as a game update may "
+                             "leave it: choose Switch the game's stream on in this icon's menu, "
+                             "then restart the game");
+        } else {
+            trayMenu.mended(program::TrayProblem::streamOff);
+        }
     };
     const recorder::RecordingEnd end = recorder::runRecorder(*settings, printer, hooks);
     const bool watchEnded = companion.stop(std::chrono::seconds(2));
