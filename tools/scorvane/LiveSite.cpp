@@ -4,6 +4,7 @@
 #include "platform/Utf8.h"
 #include "scorvane-report/views/Evening.h"
 #include "scorvane-report/views/Json.h"
+#include "scorvane-report/views/MatchList.h"
 #include "scorvane-report/views/Overlay.h"
 #include "scorvane-report/views/Page.h"
 #include "scorvane-report/views/SafeText.h"
@@ -178,34 +179,43 @@ void LiveSite::refreshSeason() {
         return;
     }
     seasonChanged_ = false;
+    // A new season is summed apart and shown whole; files added to the one shown are added
+    // under the lock, as the list may be reading it.
+    std::unique_ptr<report::Season> summed;
     if (resum_) {
-        season_ = {};
+        summed = std::make_unique<report::Season>();
         for (const auto& file : files_) {
-            addToSeason(season_, file);
+            addToSeason(*summed, file);
         }
         resum_ = false;
-    } else {
+    } else if (!appended_.empty()) {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        if (matchOrder_) {
+            lock.lock();
+        }
         for (const auto& path : appended_) {
-            addToSeason(season_, *files_.find(path));
+            addToSeason(*season_, *files_.find(path));
         }
     }
     appended_.clear();
+    const auto& season = summed ? *summed : *season_;
     auto player = player_ ? player_ : sessionPlayer();
     // Without --player the season is the name in the most files, which the report says in
     // its own words, unless the session's player is another (a tie settled by the player at
     // this machine).
-    const auto names = report::namesByFileCount(season_, {});
+    const auto names = report::namesByFileCount(season, {});
     const bool tie = names.size() > 1 && names[0].files == names[1].files;
     const bool mostFiles =
         !player_ && (!player || (!names.empty() && names[0].name == *player && !tie));
     if (mostFiles) {
         player.reset();
     }
-    auto report = report::buildReport(season_, report::ReportOptions{player, {}});
+    auto report = report::buildReport(season, report::ReportOptions{player, {}});
     // As the report: no season without a match file, or while the folder cannot be listed.
     if (!report || files_.empty() || unlisted_.contains(folder_)) {
         auto seasonPage = std::make_shared<const std::string>(waitingPage(folder_));
         auto seasonJson = std::make_shared<const std::string>("null");
+        showMatches(std::make_shared<const MatchOrder>(), std::move(summed));
         const std::lock_guard lock(mutex_);
         seasonPage_ = std::move(seasonPage);
         seasonJson_ = std::move(seasonJson);
@@ -218,6 +228,9 @@ void LiveSite::refreshSeason() {
         report->why += "; the season is the player's at this machine once a match of theirs is "
                        "recorded";
     }
+    showMatches(
+        std::make_shared<const MatchOrder>(MatchOrder{report::newestFirst(season), report->player}),
+        std::move(summed));
     auto seasonPage = std::make_shared<const std::string>(report::renderHtml(*report));
     auto seasonJson = std::make_shared<const std::string>(report::renderJson(*report));
     const std::lock_guard lock(mutex_);
@@ -230,6 +243,48 @@ void LiveSite::gameConnected(bool connected) {
                                                               : R"({"connected":false})");
     const std::lock_guard lock(mutex_);
     gameJson_ = std::move(game);
+}
+
+void LiveSite::showMatches(std::shared_ptr<const MatchOrder> order,
+                           std::unique_ptr<report::Season> season) {
+    {
+        const std::lock_guard lock(mutex_);
+        matchOrder_ = std::move(order);
+        if (season) {
+            std::swap(season_, season);
+        }
+    }
+    // The season replaced, if any, goes here, outside the lock.
+}
+
+serving::Page LiveSite::matchList(std::string_view query) const {
+    std::string error;
+    const auto fields = serving::parseQuery(query, {"before", "mode", "name", "limit"}, error);
+    if (!fields) {
+        return serving::Page::refusal(error);
+    }
+    const auto field = [&fields](std::string_view name) -> std::optional<std::string_view> {
+        for (const auto& each : *fields) {
+            if (each.name == name) {
+                return each.value;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto wanted = report::readMatchListQuery(field("before"), field("mode"), field("name"),
+                                                   field("limit"), error);
+    if (!wanted) {
+        return serving::Page::refusal(error);
+    }
+    const std::lock_guard lock(mutex_);
+    if (!matchOrder_) {
+        static const report::Season kNone;
+        return serving::Page{"application/json",
+                             report::renderMatchList(kNone, {}, std::nullopt, folder_, *wanted)};
+    }
+    return serving::Page{"application/json",
+                         report::renderMatchList(*season_, matchOrder_->newestFirst,
+                                                 matchOrder_->player, folder_, *wanted)};
 }
 
 std::optional<std::string> LiveSite::sessionPlayer() const {
@@ -249,6 +304,7 @@ serving::Routes LiveSite::routes() {
             {"/season", page(seasonPage_, "text/html; charset=utf-8")},
             {"/overlay", page(overlay_, "text/html; charset=utf-8")},
             {"/season.json", page(seasonJson_, "application/json")},
+            {"/matches.json", [this](std::string_view query) { return matchList(query); }},
             {"/session.json", page(sessionJson_, "application/json")},
             {"/tonight.json", page(tonightJson_, "application/json")},
             {"/game.json", page(gameJson_, "application/json")}};

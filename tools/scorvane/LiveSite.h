@@ -73,7 +73,8 @@ private:
     Files files_;
     MatchFileParser parser_;
     std::set<std::filesystem::path> unlisted_;
-    report::Season season_;
+    // Written by the watch's thread alone; while the list below shows it, under mutex_.
+    std::unique_ptr<report::Season> season_ = std::make_unique<report::Season>();
     bool resum_ = false;
     std::vector<std::filesystem::path> appended_;
     bool seasonChanged_ = true;
@@ -81,7 +82,18 @@ private:
     std::optional<std::string> shownPlayer_; // whose session the overlay shows
     std::vector<std::string> lines_;
 
+    // The season's matches as the list shows them, and whose point of view it takes.
+    struct MatchOrder {
+        std::vector<std::uint32_t> newestFirst;
+        std::optional<std::string> player;
+    };
+    serving::Page matchList(std::string_view query) const;
+    void showMatches(std::shared_ptr<const MatchOrder> order,
+                     std::unique_ptr<report::Season> season);
+
     mutable std::mutex mutex_;
+    // Nothing until the season is first read: season_ is not shown before.
+    std::shared_ptr<const MatchOrder> matchOrder_;
     Text seasonPage_;
     Text seasonJson_;
     Text overlay_;
