@@ -1,10 +1,14 @@
 // The local server's routing: any bytes go through Boost.Beast's request parser, as the server
 // reads them, and each request head it accepts is routed. No crash; a page or the event
-// stream only for this machine's own Host, GET or HEAD, and a path the routes name.
+// stream only for this machine's own Host, GET or HEAD, and a path the routes name. The match
+// list's route reads the query strictly: a refusal says why, and an answer is JSON.
+#include "scorvane-report/views/MatchList.h"
 #include "serving/Routing.h"
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +42,66 @@ std::string lower(std::string_view text) {
     return out;
 }
 
+// A season of two matches in one second and one other, for the match list to page through.
+const scorvane::report::Season& season() {
+    static const auto kept = [] {
+        constexpr std::string_view kHeader = "Timestamp,Game mode,Team,Player,Score,Goals,Assists,"
+                                             "Saves,Shots,Damage,MVP,Team Score,Win,MMR\n";
+        scorvane::report::Season made;
+        made.add("season/a.csv", std::string(kHeader) +
+                                     "20261215T203000,Duel,0,Nova7,300,1,0,2,3,0,1,1,1,900\n"
+                                     "20261215T203000,Duel,1,Quill,200,0,0,1,1,0,0,0,0,nan\n");
+        made.add("season/b.csv", std::string(kHeader) +
+                                     "20261215T203000,Duel,0,Nova7,300,1,0,2,3,0,1,1,1,910\n"
+                                     "20261215T203000,Duel,1,\"<b>\"\"Q\",2,0,0,1,1,0,0,0,0,1\n");
+        made.add("season/c.csv", std::string(kHeader) +
+                                     "20261214T100000,Rumble,0,Nova7,300,1,0,2,3,0,1,0,0,900\n"
+                                     "20261214T100000,Rumble,1,Zed,200,0,0,1,1,0,0,1,1,nan\n");
+        return made;
+    }();
+    return kept;
+}
+
+Page matchList(std::string_view query) {
+    using namespace scorvane::report;
+    static const auto order = newestFirst(season());
+    std::string error;
+    const auto fields = parseQuery(query, {"before", "mode", "name", "limit"}, error);
+    if (!fields) {
+        check(!error.empty(), "a refused query says why");
+        return Page::refusal(error);
+    }
+    for (std::size_t at = 0; at < fields->size(); ++at) {
+        check((*fields)[at].value.size() <= kLongestQueryValue, "a value within its bound");
+        for (std::size_t before = 0; before < at; ++before) {
+            check((*fields)[before].name != (*fields)[at].name, "no parameter twice");
+        }
+    }
+    const auto field = [&](std::string_view name) -> std::optional<std::string_view> {
+        for (const auto& each : *fields) {
+            if (each.name == name) {
+                return each.value;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto wanted =
+        readMatchListQuery(field("before"), field("mode"), field("name"), field("limit"), error);
+    if (!wanted) {
+        check(!error.empty(), "a refused query says why");
+        return Page::refusal(error);
+    }
+    check(wanted->limit >= 1 && wanted->limit <= kMostMatchesPerPage, "the limit within bounds");
+    auto text = renderMatchList(season(), order, std::string("Nova7"), "season", *wanted);
+    const auto answer = nlohmann::json::parse(text, nullptr, false);
+    check(!answer.is_discarded(), "the list is JSON");
+    check(answer["matches"].size() <= wanted->limit, "no more matches than asked for");
+    return Page{"application/json", std::move(text)};
+}
+
 const Routes& routes() {
-    static const Routes table = {{"/",
+    static const Routes table = {{"/matches.json", matchList},
+                                 {"/",
                                   [] {
                                       return Page{"text/html", "season"};
                                   }},
@@ -115,7 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(path.find('?') == std::string_view::npos, "the query is not part of the path");
     if (verdict == Verdict::page) {
         check(routes().count(std::string(path)) == 1, "a page only for a path the routes name");
-        check(!routes().at(std::string(path))().body->empty(), "the route answers");
+        const auto page = routes().at(std::string(path))(targetQuery(head.target));
+        check(!page.body->empty(), "the route answers");
+        check(page.status == 200 || (page.status == 400 && path == "/matches.json"),
+              "only the match list refuses a query");
     } else if (verdict == Verdict::events) {
         check(path == kEventsPath, "the stream only on its own path");
     } else {

@@ -105,6 +105,12 @@ MatchTime localNow() {
 }
 
 void matchIdentity(const MatchFileParser& parsed, std::string& identity) {
+    matchIdentity(parsed.time_, parsed.mode_, parsed.players_, parsed.names_, parsed.ratings_,
+                  identity);
+}
+
+void matchIdentity(MatchTime time, std::string_view mode, const std::vector<PlayerLine>& players,
+                   std::string_view names, std::string_view ratings, std::string& identity) {
     identity.clear();
     const auto number = [&identity](auto value) {
         identity.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -114,13 +120,13 @@ void matchIdentity(const MatchFileParser& parsed, std::string& identity) {
         number(static_cast<std::uint32_t>(value.size()));
         identity += value;
     };
-    number(parsed.time());
-    text(parsed.mode());
-    for (const auto& line : parsed.players()) {
+    number(time);
+    text(mode);
+    for (const auto& line : players) {
         for (const Column& column : kColumns) {
             if (const auto* cell = std::get_if<MatchCell>(&column.field)) {
                 if (*cell == MatchCell::name) {
-                    text(parsed.name(line));
+                    text(names.substr(line.nameOffset, line.nameLength));
                 }
             } else if (const auto* count =
                            std::get_if<std::int32_t PlayerStats::*>(&column.field)) {
@@ -129,7 +135,7 @@ void matchIdentity(const MatchFileParser& parsed, std::string& identity) {
                 number(static_cast<std::uint8_t>(line.stats.*(*flag)));
             } else {
                 // The rating as written: "912.4570" and "912.457" are two files.
-                text(parsed.ratingText(line));
+                text(ratings.substr(line.ratingOffset, line.ratingLength));
             }
         }
     }

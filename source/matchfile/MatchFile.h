@@ -19,6 +19,8 @@ struct PlayerLine {
     std::uint32_t ratingOffset = 0;
     std::uint32_t ratingLength = 0;
     PlayerStats stats;
+
+    friend bool operator==(const PlayerLine&, const PlayerLine&) = default;
 };
 
 // A match time YYYYMMDDThhmmss as the number YYYYMMDDhhmmss, so times and dates compare as
@@ -44,6 +46,10 @@ class MatchFileParser;
 // stamp and game mode and every row, each cell as read, in a form two files of one match
 // share byte for byte (whatever their line ends). Replaces what identity held.
 void matchIdentity(const MatchFileParser& parsed, std::string& identity);
+// The same of a match kept apart from its parser: each line's name as a range of names, its
+// rating as a range of ratings.
+void matchIdentity(MatchTime time, std::string_view mode, const std::vector<PlayerLine>& players,
+                   std::string_view names, std::string_view ratings, std::string& identity);
 
 // Reads match files as the plug-in writes them. One parser serves any number of files and
 // keeps its buffers between them, so a season of small files costs no allocations per row.
@@ -77,6 +83,8 @@ public:
     }
 
 private:
+    friend void matchIdentity(const MatchFileParser& parsed, std::string& identity);
+
     bool isHeader() const;
     std::optional<std::string> readPlayer();
 

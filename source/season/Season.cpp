@@ -16,36 +16,73 @@ std::uint32_t Season::Table::id(std::string_view text) {
     return next;
 }
 
+ReadMatch readMatch(const MatchFileParser& parsed) {
+    ReadMatch match;
+    match.time = parsed.time();
+    match.text = parsed.mode();
+    match.modeLength = static_cast<std::uint32_t>(match.text.size());
+    match.players.reserve(parsed.players().size());
+    for (auto line : parsed.players()) {
+        const auto name = parsed.name(line);
+        const auto rating = parsed.ratingText(line);
+        line.nameOffset = static_cast<std::uint32_t>(match.text.size());
+        match.text += name;
+        line.ratingOffset = static_cast<std::uint32_t>(match.text.size());
+        match.text += rating;
+        match.players.push_back(line);
+    }
+    return match;
+}
+
 bool Season::add(const std::filesystem::path& path, std::string_view bytes) {
     if (auto reason = parser_.parse(bytes)) {
         skipped_.push_back({path, std::move(*reason)});
         return false;
     }
     matchIdentity(parser_, identity_);
+    keep(
+        path, parser_.time(), parser_.mode(), parser_.players(),
+        [this](const PlayerLine& line) { return parser_.name(line); },
+        [this](const PlayerLine& line) { return parser_.ratingText(line); });
+    return true;
+}
+
+void Season::add(const std::filesystem::path& path, const ReadMatch& match) {
+    const std::string_view text = match.text;
+    matchIdentity(match.time, match.mode(), match.players, text, text, identity_);
+    keep(
+        path, match.time, match.mode(), match.players,
+        [text](const PlayerLine& line) { return text.substr(line.nameOffset, line.nameLength); },
+        [text](const PlayerLine& line) {
+            return text.substr(line.ratingOffset, line.ratingLength);
+        });
+}
+
+template <class Name, class Rating>
+void Season::keep(const std::filesystem::path& path, MatchTime time, std::string_view mode,
+                  const std::vector<PlayerLine>& players, Name name, Rating rating) {
     const auto hash = std::hash<std::string_view>{}(identity_);
     const auto [first, last] = byIdentity_.equal_range(hash);
     if (std::any_of(first, last, [this](const auto& entry) {
             return identity(files_[entry.second]) == identity_;
         })) {
         ++copies_;
-        return true;
+        return;
     }
     const auto fileId = static_cast<std::uint32_t>(files_.size());
     byIdentity_.emplace(hash, fileId);
-    files_.push_back({path, parser_.time(), modes_.id(parser_.mode()),
-                      static_cast<std::uint32_t>(rows_.size()),
-                      static_cast<std::uint32_t>(parser_.players().size()),
+    files_.push_back({path, time, modes_.id(mode), static_cast<std::uint32_t>(rows_.size()),
+                      static_cast<std::uint32_t>(players.size()),
                       static_cast<std::uint32_t>(identities_.size()),
-                      static_cast<std::uint32_t>(identity_.size()), hasWinner(parser_.players())});
+                      static_cast<std::uint32_t>(identity_.size()), hasWinner(players)});
     identities_ += identity_;
-    for (const auto& line : parser_.players()) {
-        const auto rating = parser_.ratingText(line);
-        rows_.push_back({fileId, names_.id(parser_.name(line)),
+    for (const auto& line : players) {
+        const auto ratingText = rating(line);
+        rows_.push_back({fileId, names_.id(name(line)),
                          static_cast<std::uint32_t>(ratingTexts_.size()),
-                         static_cast<std::uint32_t>(rating.size()), line.stats});
-        ratingTexts_ += rating;
+                         static_cast<std::uint32_t>(ratingText.size()), line.stats});
+        ratingTexts_ += ratingText;
     }
-    return true;
 }
 
 bool Season::read(const std::filesystem::path& path) {

@@ -39,6 +39,21 @@ struct SeasonRow {
     PlayerStats stats;
 };
 
+// A match file as the season takes it, read once and kept: a program whose season follows a
+// folder sums it again from these as files change, without reading or parsing them again.
+struct ReadMatch {
+    MatchTime time = 0;
+    std::string text; // the game mode, then the rows' names and ratings, which they point into
+    std::uint32_t modeLength = 0;
+    std::vector<PlayerLine> players;
+
+    std::string_view mode() const { return std::string_view(text).substr(0, modeLength); }
+    friend bool operator==(const ReadMatch&, const ReadMatch&) = default;
+};
+
+// The match the parser took last, to keep.
+ReadMatch readMatch(const MatchFileParser& parsed);
+
 // Every match read so far, every row of every player in them, and the files that were not
 // match files. A match is kept once, from the first file that holds it: a file with the same
 // match as an earlier one (see matchIdentity) counts as a copy. Names and game modes are
@@ -49,6 +64,8 @@ public:
 
     // False, with the file kept among the skipped ones, when it is not a match file.
     bool add(const std::filesystem::path& path, std::string_view bytes);
+    // A match file read before, in the same order as bytes would be: the season is the same.
+    void add(const std::filesystem::path& path, const ReadMatch& match);
     bool read(const std::filesystem::path& path);
     // Keeps a file that could not be read among the skipped ones, with the reason.
     void skip(const std::filesystem::path& path, std::string reason);
@@ -71,6 +88,11 @@ public:
     }
 
 private:
+    // Keeps the match whose identity is in identity_, unless a file kept before holds it.
+    template <class Name, class Rating>
+    void keep(const std::filesystem::path& path, MatchTime time, std::string_view mode,
+              const std::vector<PlayerLine>& players, Name name, Rating rating);
+
     struct Table {
         std::deque<std::string> texts; // a deque: views into it stay valid as it grows
         std::unordered_map<std::string_view, std::uint32_t> ids;

@@ -28,8 +28,22 @@ Routes pages() {
              [] {
                  return Page{"text/html; charset=utf-8", "<p>season</p>"};
              }},
-            {"/season.json", [] {
+            {"/season.json",
+             [] {
                  return Page{"application/json", "{}"};
+             }},
+            // Its query's fields, one a line, or the reason they are refused.
+            {"/fields", [](std::string_view query) {
+                 std::string error;
+                 const auto fields = parseQuery(query, {"a", "b"}, error);
+                 if (!fields) {
+                     return Page::refusal(error);
+                 }
+                 std::string text;
+                 for (const auto& field : *fields) {
+                     text += field.name + "=" + field.value + "\n";
+                 }
+                 return Page{"text/plain", text};
              }}};
 }
 
@@ -78,6 +92,9 @@ TEST_F(ServerTest, AnswersItsRoutesFromAnyLocalName) {
     const auto query = httpGet(port_, "/season.json?x=1");
     EXPECT_EQ(query.status, 200u);
     EXPECT_EQ(query.body, "{}");
+    const auto fields = httpGet(port_, "/fields?b=Zo%C3%AB+7&a=%26%3D#c=1");
+    EXPECT_EQ(fields.status, 200u);
+    EXPECT_EQ(fields.body, "b=Zo\xC3\xAB 7\na=&=\n");
 
     HttpRequest head;
     head.method = "HEAD";
@@ -139,6 +156,14 @@ TEST_F(ServerTest, RefusesWhatIsNotForIt) {
         {"a route with a slash after it", request("GET", "/season.json/"), 404},
         {"a path that differs in case", request("GET", "/Season.json"), 404},
         {"a target that is no path", request("GET", "*"), 404},
+        {"a query parameter the page does not take", request("GET", "/fields?c=1"), 400},
+        {"a query parameter twice", request("GET", "/fields?a=1&b=2&a=1"), 400},
+        {"a query field without '='", request("GET", "/fields?a"), 400},
+        {"an empty query field", request("GET", "/fields?a=1&&b=2"), 400},
+        {"a '%' without two hex digits", request("GET", "/fields?a=%4"), 400},
+        {"a '%' with no hex digit", request("GET", "/fields?a=%zz"), 400},
+        {"a value that is not UTF-8", request("GET", "/fields?a=%C3%28"), 400},
+        {"a value over 256 bytes", request("GET", "/fields?a=" + std::string(257, 'x')), 400},
         {"a head over 16 KiB", bigHead, 431},
         {"a body over 16 KiB", bigBody, 413},
         {"a head and a body over 16 KiB together", headAndBody, 413},
@@ -146,8 +171,73 @@ TEST_F(ServerTest, RefusesWhatIsNotForIt) {
     for (const auto& c : cases) {
         const auto reply = httpRequest(port_, c.request);
         EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.error;
+        if (c.status == 400 && c.request.target.starts_with("/fields")) {
+            // The reason, a line of plain text that quotes nothing the query could hide in.
+            EXPECT_EQ(reply.contentType, "text/plain; charset=utf-8") << c.what;
+            EXPECT_GT(reply.body.size(), 10u) << c.what;
+            EXPECT_LT(reply.body.size(), 200u) << c.what << ": " << reply.body;
+            EXPECT_EQ(reply.body.find_first_of("\r\x80"), std::string::npos) << c.what;
+        }
         expectAnswering();
     }
+}
+
+TEST(QueryFields, DecodedStrictlyWithTheReasonForARefusal) {
+    struct Case {
+        const char* query;
+        const char* fields; // name=value lines, or the start of the reason
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"", "", true},
+        {"a=1", "a=1\n", true},
+        {"a=&b=x", "a=\nb=x\n", true},
+        {"b=%2b+%2B%20", "b=+ + \n", true},
+        {"a=%e2%82%AC", "a=\u20ac\n", true},
+        {"%61=1", "a=1\n", true},
+        {"a=1&", "an empty field", false},
+        {"&a=1", "an empty field", false},
+        {"a", "the query field \"a\" has no '='", false},
+        {"c=1", "unknown query parameter \"c\"; this page takes a, b", false},
+        {"A=1", "unknown query parameter \"A\"", false},
+        {"a=1&a=1", "the query parameter a is given twice", false},
+        {"a=1&%61=2", "the query parameter a is given twice", false},
+        {"a=%", "the query parameter a: a '%' is followed by two hex digits", false},
+        {"a=%0", "the query parameter a: a '%' is followed by two hex digits", false},
+        {"a=%g0", "the query parameter a: a '%' is followed by two hex digits", false},
+        {"a=%ff", "the query parameter a: not UTF-8", false},
+        {"a=%ed%a0%80", "the query parameter a: not UTF-8", false},
+        {"%ff=1", "not UTF-8", false},
+        {"x%0a=1", "unknown query parameter \"x%0A\"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::string error;
+        const auto fields = parseQuery(c.query, {"a", "b"}, error);
+        ASSERT_EQ(fields.has_value(), c.accepted) << error;
+        if (fields) {
+            std::string text;
+            for (const auto& field : *fields) {
+                text += field.name + "=" + field.value + "\n";
+            }
+            EXPECT_EQ(text, c.fields);
+        } else {
+            EXPECT_TRUE(error.starts_with(c.fields)) << error;
+        }
+    }
+    std::string error;
+    EXPECT_TRUE(parseQuery("a=" + std::string(256, 'x'), {"a"}, error));
+    EXPECT_FALSE(parseQuery("a=" + std::string(256, 'x') + "%41", {"a"}, error));
+    EXPECT_EQ(error, "the query parameter a is over 256 bytes");
+    EXPECT_FALSE(parseQuery("b=1", {}, error));
+    EXPECT_EQ(error, "unknown query parameter \"b\"; this page takes none");
+}
+
+TEST(QueryFields, TheQueryOfATargetIsAfterItsFirstMarkAndBeforeAnyFragment) {
+    EXPECT_EQ(targetQuery("/a?b=1?c#d?e"), "b=1?c");
+    EXPECT_EQ(targetQuery("/a#b?c"), "");
+    EXPECT_EQ(targetQuery("/a"), "");
+    EXPECT_EQ(targetQuery("/a?"), "");
 }
 
 TEST_F(ServerTest, IdleConnectionsMakeRoomForANewRequest) {

@@ -1,9 +1,9 @@
 #include "LiveSite.h"
 
-#include "matchfile/MatchFile.h"
 #include "platform/Utf8.h"
 #include "scorvane-report/views/Evening.h"
 #include "scorvane-report/views/Json.h"
+#include "scorvane-report/views/MatchList.h"
 #include "scorvane-report/views/Overlay.h"
 #include "scorvane-report/views/Page.h"
 #include "scorvane-report/views/SafeText.h"
@@ -87,21 +87,29 @@ LiveSite::LiveSite(std::filesystem::path folder, std::optional<std::string> play
       evening_(std::make_shared<const std::string>(report::renderEvening())) {}
 
 void LiveSite::file(const std::filesystem::path& file, std::string_view bytes) {
-    const auto [at, isNew] = files_.try_emplace(file);
-    if (!isNew && !at->second.unreadable && at->second.bytes == bytes) {
-        return;
+    if (auto reason = parser_.parse(bytes)) {
+        keep(file, {std::nullopt, std::move(*reason)});
+    } else {
+        keep(file, {report::readMatch(parser_), {}});
     }
-    at->second = {std::string(bytes), std::nullopt};
-    changed(at, isNew);
 }
 
 void LiveSite::unreadable(const std::filesystem::path& file, const std::string& reason) {
+    keep(file, {std::nullopt, reason});
+}
+
+void LiveSite::keep(const std::filesystem::path& file, FileState state) {
     const auto [at, isNew] = files_.try_emplace(file);
-    if (!isNew && at->second.unreadable == reason) {
+    if (!isNew && at->second == state) {
         return;
     }
-    at->second = {{}, reason};
-    changed(at, isNew);
+    at->second = std::move(state);
+    if (isNew && std::next(at) == files_.end() && !resum_) {
+        appended_.push_back(at->first);
+    } else {
+        resum_ = true;
+    }
+    seasonChanged_ = true;
 }
 
 void LiveSite::gone(const std::filesystem::path& file) {
@@ -119,20 +127,11 @@ void LiveSite::listed(const std::filesystem::path& folder) {
     seasonChanged_ |= unlisted_.erase(folder) > 0;
 }
 
-void LiveSite::changed(Files::iterator file, bool isNew) {
-    if (isNew && std::next(file) == files_.end() && !resum_) {
-        appended_.push_back(file->first);
+void LiveSite::addToSeason(report::Season& season, const Files::value_type& file) {
+    if (file.second.match) {
+        season.add(file.first, *file.second.match);
     } else {
-        resum_ = true;
-    }
-    seasonChanged_ = true;
-}
-
-void LiveSite::addToSeason(const Files::value_type& file) {
-    if (file.second.unreadable) {
-        season_.skip(file.first, *file.second.unreadable);
-    } else {
-        season_.add(file.first, file.second.bytes);
+        season.skip(file.first, file.second.skipped);
     }
 }
 
@@ -154,15 +153,13 @@ std::vector<std::string> LiveSite::refreshSession(const report::LiveSession& liv
         liveOverlay(report::renderOverlay(live.player(), live.summary(), live.latest())));
     auto sessionJson =
         std::make_shared<const std::string>(live.latestLine().value_or(std::string(kNoSession)));
-    // Tonight's matches with every row of their files, read again from the bytes kept: a
-    // session is a few dozen matches.
+    // Tonight's matches with every row of their files, as kept.
     const auto player = sessionPlayer();
     std::vector<std::string> matches;
-    MatchFileParser parser;
     for (const auto& match : live.matches()) {
         const auto at = files_.find(folder_ / system::pathFromUtf8(match.file));
-        if (at != files_.end() && !at->second.unreadable && !parser.parse(at->second.bytes)) {
-            matches.push_back(report::matchJson(parser, match.file, player));
+        if (at != files_.end() && at->second.match) {
+            matches.push_back(report::matchJson(*at->second.match, match.file, player));
         }
     }
     auto tonight =
@@ -179,34 +176,43 @@ void LiveSite::refreshSeason() {
         return;
     }
     seasonChanged_ = false;
+    // A new season is summed apart and shown whole; files added to the one shown are added
+    // under the lock, as the list may be reading it.
+    std::unique_ptr<report::Season> summed;
     if (resum_) {
-        season_ = {};
+        summed = std::make_unique<report::Season>();
         for (const auto& file : files_) {
-            addToSeason(file);
+            addToSeason(*summed, file);
         }
         resum_ = false;
-    } else {
+    } else if (!appended_.empty()) {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        if (matchOrder_) {
+            lock.lock();
+        }
         for (const auto& path : appended_) {
-            addToSeason(*files_.find(path));
+            addToSeason(*season_, *files_.find(path));
         }
     }
     appended_.clear();
+    const auto& season = summed ? *summed : *season_;
     auto player = player_ ? player_ : sessionPlayer();
     // Without --player the season is the name in the most files, which the report says in
     // its own words, unless the session's player is another (a tie settled by the player at
     // this machine).
-    const auto names = report::namesByFileCount(season_, {});
+    const auto names = report::namesByFileCount(season, {});
     const bool tie = names.size() > 1 && names[0].files == names[1].files;
     const bool mostFiles =
         !player_ && (!player || (!names.empty() && names[0].name == *player && !tie));
     if (mostFiles) {
         player.reset();
     }
-    auto report = report::buildReport(season_, report::ReportOptions{player, {}});
+    auto report = report::buildReport(season, report::ReportOptions{player, {}});
     // As the report: no season without a match file, or while the folder cannot be listed.
     if (!report || files_.empty() || unlisted_.contains(folder_)) {
         auto seasonPage = std::make_shared<const std::string>(waitingPage(folder_));
         auto seasonJson = std::make_shared<const std::string>("null");
+        showMatches(std::make_shared<const MatchOrder>(), std::move(summed));
         const std::lock_guard lock(mutex_);
         seasonPage_ = std::move(seasonPage);
         seasonJson_ = std::move(seasonJson);
@@ -219,6 +225,9 @@ void LiveSite::refreshSeason() {
         report->why += "; the season is the player's at this machine once a match of theirs is "
                        "recorded";
     }
+    showMatches(
+        std::make_shared<const MatchOrder>(MatchOrder{report::newestFirst(season), report->player}),
+        std::move(summed));
     auto seasonPage = std::make_shared<const std::string>(report::renderHtml(*report));
     auto seasonJson = std::make_shared<const std::string>(report::renderJson(*report));
     const std::lock_guard lock(mutex_);
@@ -231,6 +240,48 @@ void LiveSite::gameConnected(bool connected) {
                                                               : R"({"connected":false})");
     const std::lock_guard lock(mutex_);
     gameJson_ = std::move(game);
+}
+
+void LiveSite::showMatches(std::shared_ptr<const MatchOrder> order,
+                           std::unique_ptr<report::Season> season) {
+    {
+        const std::lock_guard lock(mutex_);
+        matchOrder_ = std::move(order);
+        if (season) {
+            std::swap(season_, season);
+        }
+    }
+    // The season replaced, if any, goes here, outside the lock.
+}
+
+serving::Page LiveSite::matchList(std::string_view query) const {
+    std::string error;
+    const auto fields = serving::parseQuery(query, {"before", "mode", "name", "limit"}, error);
+    if (!fields) {
+        return serving::Page::refusal(error);
+    }
+    const auto field = [&fields](std::string_view name) -> std::optional<std::string_view> {
+        for (const auto& each : *fields) {
+            if (each.name == name) {
+                return each.value;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto wanted = report::readMatchListQuery(field("before"), field("mode"), field("name"),
+                                                   field("limit"), error);
+    if (!wanted) {
+        return serving::Page::refusal(error);
+    }
+    const std::lock_guard lock(mutex_);
+    if (!matchOrder_) {
+        static const report::Season kNone;
+        return serving::Page{"application/json",
+                             report::renderMatchList(kNone, {}, std::nullopt, folder_, *wanted)};
+    }
+    return serving::Page{"application/json",
+                         report::renderMatchList(*season_, matchOrder_->newestFirst,
+                                                 matchOrder_->player, folder_, *wanted)};
 }
 
 std::optional<std::string> LiveSite::sessionPlayer() const {
@@ -250,6 +301,7 @@ serving::Routes LiveSite::routes() {
             {"/season", page(seasonPage_, "text/html; charset=utf-8")},
             {"/overlay", page(overlay_, "text/html; charset=utf-8")},
             {"/season.json", page(seasonJson_, "application/json")},
+            {"/matches.json", [this](std::string_view query) { return matchList(query); }},
             {"/session.json", page(sessionJson_, "application/json")},
             {"/tonight.json", page(tonightJson_, "application/json")},
             {"/game.json", page(gameJson_, "application/json")}};

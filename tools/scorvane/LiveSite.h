@@ -49,15 +49,18 @@ public:
 
 private:
     using Text = std::shared_ptr<const std::string>;
-    // A file as last read: its bytes, or why it could not be read.
+    // A file as last read: its match, or why it is none (it could not be read, or is not a
+    // match file). The season is summed again from these, never from the files' bytes.
     struct FileState {
-        std::string bytes;
-        std::optional<std::string> unreadable;
+        std::optional<report::ReadMatch> match;
+        std::string skipped;
+
+        friend bool operator==(const FileState&, const FileState&) = default;
     };
     using Files = std::map<std::filesystem::path, FileState>;
 
-    void changed(Files::iterator file, bool isNew);
-    void addToSeason(const Files::value_type& file);
+    void keep(const std::filesystem::path& file, FileState state);
+    void addToSeason(report::Season& season, const Files::value_type& file);
     Text read(const Text& text) const;
     // The player the session follows, once it knows one.
     std::optional<std::string> sessionPlayer() const;
@@ -68,8 +71,10 @@ private:
     // summed again from them when one changed or went, and only grows when the files new
     // since come after all the others (a new match's file, as a rule).
     Files files_;
+    MatchFileParser parser_;
     std::set<std::filesystem::path> unlisted_;
-    report::Season season_;
+    // Written by the watch's thread alone; while the list below shows it, under mutex_.
+    std::unique_ptr<report::Season> season_ = std::make_unique<report::Season>();
     bool resum_ = false;
     std::vector<std::filesystem::path> appended_;
     bool seasonChanged_ = true;
@@ -77,7 +82,18 @@ private:
     std::optional<std::string> shownPlayer_; // whose session the overlay shows
     std::vector<std::string> lines_;
 
+    // The season's matches as the list shows them, and whose point of view it takes.
+    struct MatchOrder {
+        std::vector<std::uint32_t> newestFirst;
+        std::optional<std::string> player;
+    };
+    serving::Page matchList(std::string_view query) const;
+    void showMatches(std::shared_ptr<const MatchOrder> order,
+                     std::unique_ptr<report::Season> season);
+
     mutable std::mutex mutex_;
+    // Nothing until the season is first read: season_ is not shown before.
+    std::shared_ptr<const MatchOrder> matchOrder_;
     Text seasonPage_;
     Text seasonJson_;
     Text overlay_;

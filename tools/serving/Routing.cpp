@@ -1,5 +1,7 @@
 #include "Routing.h"
 
+#include "system/Unicode.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -31,6 +33,67 @@ std::string quoted(std::string_view text) {
     return text.empty() ? std::string("nothing") : "\"" + std::string(text) + "\"";
 }
 
+// What a refusal of a query quotes: cut short, and any byte outside printable ASCII as %XX, so
+// that a hostile query shows nothing but itself.
+std::string shown(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    std::string out;
+    for (const char c : text.substr(0, kShown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f) {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return "\"" + out + (text.size() > kShown ? "...\"" : "\"");
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Nothing, with the reason, when the text is not percent-encoded UTF-8.
+std::optional<std::string> percentDecoded(std::string_view text, std::string& error) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '+') {
+            out += ' ';
+        } else if (text[at] != '%') {
+            out += text[at];
+        } else if (at + 2 < text.size() && hexDigit(text[at + 1]) >= 0 &&
+                   hexDigit(text[at + 2]) >= 0) {
+            out += static_cast<char>(hexDigit(text[at + 1]) * 16 + hexDigit(text[at + 2]));
+            at += 2;
+        } else {
+            error = "a '%' is followed by two hex digits, not " + shown(text.substr(at, 3));
+            return std::nullopt;
+        }
+    }
+    for (std::size_t at = 0; at < out.size();) {
+        const auto length = system::utf8Length(out, at);
+        if (length == 0) {
+            error = "not UTF-8 text: " + shown(text);
+            return std::nullopt;
+        }
+        at += length;
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<std::string> hostValues(const std::string& name, std::uint16_t port) {
@@ -56,6 +119,69 @@ std::string hostName(const std::string& address) {
 
 std::string_view targetPath(std::string_view target) {
     return target.substr(0, std::min(target.find('?'), target.find('#')));
+}
+
+std::string_view targetQuery(std::string_view target) {
+    target = target.substr(0, target.find('#'));
+    const auto mark = target.find('?');
+    return mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+}
+
+Page Page::refusal(std::string reason) {
+    Page page{"text/plain; charset=utf-8", std::move(reason) + "\n"};
+    page.status = 400;
+    return page;
+}
+
+std::optional<std::vector<QueryField>>
+parseQuery(std::string_view query, const std::vector<std::string_view>& names, std::string& error) {
+    std::vector<QueryField> fields;
+    if (query.empty()) {
+        return fields;
+    }
+    while (true) {
+        const auto end = query.find('&');
+        const auto field = query.substr(0, end);
+        const auto equals = field.find('=');
+        if (equals == std::string_view::npos) {
+            error = field.empty() ? "an empty field in the query"
+                                  : "the query field " + shown(field) + " has no '='";
+            return std::nullopt;
+        }
+        auto name = percentDecoded(field.substr(0, equals), error);
+        if (!name) {
+            return std::nullopt;
+        }
+        if (std::find(names.begin(), names.end(), *name) == names.end()) {
+            std::string known;
+            for (const auto& each : names) {
+                known += (known.empty() ? "" : ", ") + std::string(each);
+            }
+            error = "unknown query parameter " + shown(*name) +
+                    (names.empty() ? "; this page takes none" : "; this page takes " + known);
+            return std::nullopt;
+        }
+        if (std::any_of(fields.begin(), fields.end(),
+                        [&](const QueryField& seen) { return seen.name == *name; })) {
+            error = "the query parameter " + *name + " is given twice";
+            return std::nullopt;
+        }
+        auto value = percentDecoded(field.substr(equals + 1), error);
+        if (!value) {
+            error = "the query parameter " + *name + ": " + error;
+            return std::nullopt;
+        }
+        if (value->size() > kLongestQueryValue) {
+            error = "the query parameter " + *name + " is over " +
+                    std::to_string(kLongestQueryValue) + " bytes";
+            return std::nullopt;
+        }
+        fields.push_back({std::move(*name), std::move(*value)});
+        if (end == std::string_view::npos) {
+            return fields;
+        }
+        query = query.substr(end + 1);
+    }
 }
 
 Verdict route(const RequestHead& request, const HostValues& hosts, const Routes& routes) {

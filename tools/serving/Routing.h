@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,10 +25,31 @@ struct Page {
     Page(std::string type, std::shared_ptr<const std::string> text)
         : contentType(std::move(type)), body(std::move(text)) {}
 
+    // A request the route cannot answer, with the reason: 400, the reason as plain text.
+    static Page refusal(std::string reason);
+
     std::string contentType;
     std::shared_ptr<const std::string> body;
+    unsigned status = 200;
 };
-using Handler = std::function<Page()>;
+
+// What a path answers with: a page from its target's query (the text after '?', undecoded),
+// or the same page whatever the query.
+class Handler {
+public:
+    Handler() = default;
+    template <class Answer>
+    requires std::is_invocable_r_v<Page, Answer&, std::string_view> Handler(Answer answer)
+        : answer_(std::move(answer)) {}
+    template <class Answer>
+    requires std::is_invocable_r_v<Page, Answer&> Handler(Answer answer)
+        : answer_([answer = std::move(answer)](std::string_view) mutable { return answer(); }) {}
+
+    Page operator()(std::string_view query = {}) const { return answer_(query); }
+
+private:
+    std::function<Page(std::string_view)> answer_;
+};
 using Routes = std::map<std::string, Handler, std::less<>>;
 
 // The path whose answer is the stream of published events.
@@ -76,6 +98,23 @@ Verdict route(const RequestHead& request, const HostValues& hosts, const Routes&
 
 // The path of a target: up to '?' or '#'.
 std::string_view targetPath(std::string_view target);
+// The query of a target: after the first '?' up to '#', undecoded; empty without one.
+std::string_view targetQuery(std::string_view target);
+
+// The longest value a query field may have, once decoded.
+inline constexpr std::size_t kLongestQueryValue = 256;
+
+struct QueryField {
+    std::string name;
+    std::string value;
+};
+
+// A query's fields NAME=VALUE joined by '&', each percent-decoded ('+' a space), in the order
+// given. Strict, as a query is typed by anyone: only the names given, each at most once, every
+// field with its '=', every '%' with two hex digits after it, each name and value UTF-8 and
+// the value at most kLongestQueryValue bytes. Nothing, with the reason, otherwise.
+std::optional<std::vector<QueryField>>
+parseQuery(std::string_view query, const std::vector<std::string_view>& names, std::string& error);
 
 struct Endpoint {
     std::string address;

@@ -275,13 +275,13 @@ private:
         }
         Page page;
         try {
-            page = state_.routes.find(targetPath(head.target))->second();
+            page = state_.routes.find(targetPath(head.target))->second(targetQuery(head.target));
         } catch (const std::exception&) {
             respond(http::status::internal_server_error, "text/plain; charset=utf-8",
                     "the page could not be made\n", false, false);
             return;
         }
-        respond(http::status::ok, page.contentType,
+        respond(static_cast<http::status>(page.status), page.contentType,
                 page.body ? std::move(page.body) : std::make_shared<const std::string>(), headOnly,
                 keepAlive);
     }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "season/Season.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scorvane::report {
+
+inline constexpr std::size_t kMatchesPerPage = 50;
+inline constexpr std::size_t kMostMatchesPerPage = 200;
+
+// Which page of the match list to give: the matches older than a cursor, of a game mode, with
+// a player whose name holds a text, newest first.
+struct MatchListQuery {
+    std::optional<MatchTime> beforeTime;
+    // Within beforeTime's second, only the files before this one in path order: its path
+    // below the save folder, '/' between its folders.
+    std::optional<std::string> beforeFile;
+    std::optional<std::string> mode; // the game mode's text, whole
+    // Part of a player's name, teammate or opponent; ASCII letters match in either case.
+    std::optional<std::string> name;
+    std::size_t limit = kMatchesPerPage;
+};
+
+// The match list's parameters as a query gives them, each nothing when absent: before as next
+// gives it (YYYY-MM-DD hh:mm:ss, then '|' and the file when next names one), limit a whole
+// number from 1 to kMostMatchesPerPage, mode and name not empty. Nothing, with the reason,
+// otherwise.
+std::optional<MatchListQuery> readMatchListQuery(std::optional<std::string_view> before,
+                                                 std::optional<std::string_view> mode,
+                                                 std::optional<std::string_view> name,
+                                                 std::optional<std::string_view> limit,
+                                                 std::string& error);
+
+// The season's kept match files newest first, as their numbers in season.files(): by time,
+// and within a second by path, the last first.
+std::vector<std::uint32_t> newestFirst(const Season& season);
+
+// One page of the match list as JSON: {"player", "matches": [...], "next"}, each match with its
+// file below folder, time, mode, the player's result and team (null when they are not in it)
+// and both teams' rows as the file has them; next is the cursor of the page after, or null
+// when no older match is of the same filters. order is newestFirst(season).
+std::string renderMatchList(const Season& season, const std::vector<std::uint32_t>& order,
+                            const std::optional<std::string>& player,
+                            const std::filesystem::path& folder, const MatchListQuery& query);
+
+// YYYY-MM-DD hh:mm:ss.
+std::string readableTime(MatchTime time);
+
+} // namespace scorvane::report
