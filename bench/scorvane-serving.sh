@@ -32,7 +32,7 @@ started=$(date +%s.%N)
   --listen "127.0.0.1:$port" --no-browser >"$work/out" 2>"$work/err" &
 program=$!
 pids="$program"
-until grep -q "the season at" "$work/err"; do
+until grep -q "every match at" "$work/err"; do
   kill -0 "$program"
   sleep 0.05
 done

@@ -22,7 +22,8 @@ nlohmann::json matchOf(const MatchRows& rows, const std::optional<std::string>& 
     MatchFileParser parser;
     const auto bytes = matchFileBytes(rows);
     EXPECT_FALSE(parser.parse(bytes));
-    return nlohmann::json::parse(report::matchJson(parser, "2026-12-15/m.csv", player));
+    return nlohmann::json::parse(
+        report::matchJson(report::readMatch(parser), "2026-12-15/m.csv", player));
 }
 
 // Three players, a hostile name among them; team 0 wins unless told otherwise.
@@ -66,7 +67,7 @@ TEST(MatchJson, SaysTheResultFromThePlayersSide) {
 TEST(MatchJson, KeepsEveryRowAndFigureAsTheFileHasThem) {
     const auto match = matchOf(threePlayers(0), "Nova7");
     EXPECT_EQ(match["file"], "2026-12-15/m.csv");
-    EXPECT_EQ(match["time"], "20261215T203000");
+    EXPECT_EQ(match["time"], "2026-12-15 20:30:00");
     EXPECT_EQ(match["mode"], "Doubles_Ranked");
     ASSERT_EQ(match["teams"].size(), 2u);
     EXPECT_EQ(match["teams"][0]["team"], 0);

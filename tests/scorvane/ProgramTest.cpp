@@ -9,10 +9,12 @@
 #include "Files.h"
 #include "HttpClient.h"
 #include "LineEnds.h"
+#include "MatchFiles.h"
 #include "Process.h"
 #include "TempDir.h"
 #include "Text.h"
 
+#include "matchfile/MatchFile.h"
 #include "platform/LogFile.h"
 
 #include <gtest/gtest.h>
@@ -481,6 +483,29 @@ TEST(Scorvane, ThePlayerIdNamesThePlayerOfAFirstEvening) {
     EXPECT_EQ(program.stop(), kInterrupted) << program.err();
 }
 
+// Every event the page caused: no request to another address, no error, no navigation but
+// to the page itself.
+void expectAQuietPage(Browser& browser, const std::string& origin, const std::string& page) {
+    for (const auto& event : browser.events()) {
+        const auto method = event.value("method", "");
+        const auto& params = event["params"];
+        if (method == "Network.requestWillBeSent") {
+            EXPECT_TRUE(params["request"]["url"].get<std::string>().starts_with(origin))
+                << params["request"]["url"];
+        }
+        EXPECT_NE(method, "Runtime.exceptionThrown") << params.dump();
+        if (method == "Runtime.consoleAPICalled") {
+            EXPECT_NE(params["type"], "error") << params.dump();
+        }
+        if (method == "Log.entryAdded") {
+            EXPECT_NE(params["entry"]["level"], "error") << params.dump();
+        }
+        if (method == "Page.frameNavigated") {
+            EXPECT_EQ(params["frame"]["url"], page);
+        }
+    }
+}
+
 TEST(Scorvane, TheOpenOverlayFollowsTheSessionWithoutReloading) {
     const auto browser = Browser::start(1000, 400);
     if (!browser) {
@@ -520,24 +545,192 @@ TEST(Scorvane, TheOpenOverlayFollowsTheSessionWithoutReloading) {
                                 "document.documentElement.scrollHeight <= 400"),
               true);
 
-    for (const auto& event : browser->events()) {
-        const auto method = event.value("method", "");
-        const auto& params = event["params"];
-        if (method == "Network.requestWillBeSent") {
-            EXPECT_TRUE(params["request"]["url"].get<std::string>().starts_with(origin))
-                << params["request"]["url"];
+    expectAQuietPage(*browser, origin, origin + "overlay");
+    EXPECT_EQ(program.stop(), kInterrupted) << program.err();
+}
+
+// The stamp of a match played now plus some seconds, as a file writes it.
+std::string stampFromNow(int seconds) {
+    const auto now = localNow();
+    const auto secondsOfDay = (now / 10000 % 100) * 3600 + (now / 100 % 100) * 60 + now % 100;
+    auto second = secondsOfDay + static_cast<MatchTime>(seconds);
+    second = std::min<MatchTime>(second, 86399); // a test near midnight stays on its day
+    auto text = std::to_string(now / 1000000 * 1000000 + second / 3600 * 10000 +
+                               second % 3600 / 60 * 100 + second % 60);
+    text.insert(8, 1, 'T');
+    return text;
+}
+
+const std::string kHostile = "<img src=x onerror=alert(1)>&\"'";
+
+// Nova7 with a teammate of a hostile name against two others.
+MatchRows doubles(const std::string& time, bool novaWins, const std::string& opponent) {
+    MatchRows rows;
+    rows.time = time;
+    rows.mode = "Doubles_Ranked";
+    rows.players = {player("Nova7", 0, 912.0f, 420), player(kHostile, 0, 880.0f, 250),
+                    player(opponent, 1, 905.0f, 300), player("Rook", 1, 930.0f, 210)};
+    rows.winningTeam = novaWins ? 0 : 1;
+    return rows;
+}
+
+// Evaluates until the expression gives want, up to the limit.
+bool waitForValue(Browser& browser, const std::string& expression, const nlohmann::json& want) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < kLimit) {
+        if (browser.evaluate(expression) == want) {
+            return true;
         }
-        EXPECT_NE(method, "Runtime.exceptionThrown") << params.dump();
-        if (method == "Runtime.consoleAPICalled") {
-            EXPECT_NE(params["type"], "error") << params.dump();
-        }
-        if (method == "Log.entryAdded") {
-            EXPECT_NE(params["entry"]["level"], "error") << params.dump();
-        }
-        if (method == "Page.frameNavigated") {
-            EXPECT_TRUE(params["frame"]["url"].get<std::string>().ends_with("/overlay"));
-        }
+        std::this_thread::sleep_for(20ms);
     }
+    return false;
+}
+
+TEST(Scorvane, ThePageShowsTonightAsItHappensWithEveryMatchOneClickAway) {
+    const auto browser = Browser::start(1280, 800);
+    if (!browser) {
+        GTEST_SKIP() << "chromium is not installed here, so the page was not opened in a "
+                        "browser (on Linux: apt-get install chromium)";
+    }
+    // Last season's matches, 60 of them: more than a page of the list.
+    Program program({"--player", "Nova7"});
+    ASSERT_NE(program.port(), 0) << program.err();
+    for (int day = 0; day < 60; ++day) {
+        auto rows = doubles("202511" + std::to_string(10 + day / 4) + "T2" +
+                                std::to_string(day % 4) + "0000",
+                            day % 3 != 0, "Opponent " + std::to_string(day));
+        rows.mode = day % 2 == 0 ? "Doubles_Ranked" : "Duel_Ranked";
+        writeMatch(program.folder(), rows, true);
+    }
+    const auto origin = "http://127.0.0.1:" + std::to_string(program.port());
+    ASSERT_TRUE(BackgroundProcess::waitFor(
+        [&] {
+            const auto list = httpGet(program.port(), "/matches.json?limit=200");
+            return list.status == 200 && nlohmann::json::parse(list.body)["matches"].size() == 60;
+        },
+        kLimit))
+        << program.err();
+    ASSERT_TRUE(browser->call("Emulation.setFocusEmulationEnabled", {{"enabled", true}}));
+    ASSERT_TRUE(browser->call("Page.navigate", {{"url", origin + "/"}}));
+    ASSERT_TRUE(browser->waitForEvent(
+        [](const nlohmann::json& event) {
+            return event.value("method", "") == "Network.responseReceived" &&
+                   event["params"]["response"]["url"].get<std::string>().ends_with("/events");
+        },
+        kLimit));
+    ASSERT_TRUE(browser->evaluate("window.stayed = 'yes'"));
+    const auto count = [&](const std::string& selector) {
+        return browser->evaluate("document.querySelectorAll('" + selector + "').length");
+    };
+
+    // Every match: the newest 50 first, older ones on request, a filter by mode and by name.
+    ASSERT_TRUE(waitForValue(*browser, "document.querySelectorAll('#match-list > li').length", 50))
+        << program.err();
+    EXPECT_EQ(browser->evaluate("document.querySelector('#match-list .mode').textContent"),
+              "Duel_Ranked");
+    ASSERT_TRUE(browser->evaluate("document.getElementById('older').click(), 1"));
+    EXPECT_TRUE(waitForValue(*browser, "document.querySelectorAll('#match-list > li').length", 60));
+    EXPECT_EQ(browser->evaluate("document.getElementById('older').hidden"), true);
+    ASSERT_TRUE(browser->evaluate("(function (input) { input.value = 'Duel_Ranked';"
+                                  "input.dispatchEvent(new Event('input')); return 1; })"
+                                  "(document.getElementById('mode'))"));
+    EXPECT_TRUE(waitForValue(*browser,
+                             "Array.prototype.every.call(document.querySelectorAll("
+                             "'#match-list .mode'), function (m) { return m.textContent === "
+                             "'Duel_Ranked'; }) && document.querySelectorAll('#match-list > "
+                             "li').length",
+                             30));
+    ASSERT_TRUE(browser->evaluate("(function (input) { input.value = 'opponent 7';"
+                                  "input.dispatchEvent(new Event('input')); return 1; })"
+                                  "(document.getElementById('name'))"));
+    EXPECT_TRUE(waitForValue(*browser, "document.querySelectorAll('#match-list > li').length", 1));
+    // A match opens in place to its file's rows, names as text.
+    ASSERT_TRUE(browser->evaluate("document.querySelector('#match-list summary').click(), 1"));
+    EXPECT_EQ(count("#match-list .rows tbody tr"), 4);
+    EXPECT_EQ(browser->evaluate("document.querySelector('#match-list .rows tbody th').textContent"),
+              "Nova7");
+    EXPECT_EQ(browser->evaluate("document.querySelectorAll('#match-list .rows tbody th')[1]"
+                                ".textContent"),
+              kHostile);
+    EXPECT_EQ(count("img"), 0);
+    EXPECT_NE(browser->evaluate("document.querySelector('#match-list .file').textContent")
+                  ->get<std::string>()
+                  .find(".csv"),
+              std::string::npos);
+
+    // The filters cleared: every match again, a page longer than the window.
+    ASSERT_TRUE(browser->evaluate("['mode', 'name'].forEach(function (id) { var input = "
+                                  "document.getElementById(id); input.value = ''; "
+                                  "input.dispatchEvent(new Event('input')); }), 1"));
+    ASSERT_TRUE(waitForValue(*browser, "document.querySelectorAll('#match-list > li').length", 50));
+
+    // Tonight: a match written now shows without a reload, above what the player reads,
+    // which stays where it was on the screen.
+    ASSERT_TRUE(browser->evaluate("window.scrollTo(0, document.getElementById('every-match')"
+                                  ".getBoundingClientRect().top + window.scrollY - 10), 1"));
+    const auto readTop = "Math.round(document.getElementById('every-match')"
+                         ".getBoundingClientRect().top)";
+    const auto topBefore = browser->evaluate(readTop);
+    writeMatch(program.folder(), doubles(stampFromNow(1), true, "Opponent tonight"), true);
+    const auto written = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        waitForValue(*browser, "document.querySelectorAll('#tonight-matches > li').length", 1))
+        << program.err();
+    EXPECT_LT(std::chrono::steady_clock::now() - written, 5s);
+    EXPECT_EQ(browser->evaluate(readTop), topBefore);
+    EXPECT_EQ(browser->evaluate("window.stayed"), "yes");
+    EXPECT_EQ(browser->evaluate("document.querySelector('#record .wins').textContent"), "1");
+    EXPECT_EQ(browser->evaluate("document.querySelector('#tonight-matches .result').textContent"),
+              "Won");
+    EXPECT_EQ(browser->evaluate("document.querySelector('#tonight-matches .mates').textContent"),
+              "with " + kHostile);
+    writeMatch(program.folder(), doubles(stampFromNow(2), false, "Second opponent"), true);
+    ASSERT_TRUE(
+        waitForValue(*browser, "document.querySelectorAll('#tonight-matches > li').length", 2));
+    EXPECT_EQ(browser->evaluate("document.querySelector('#tonight-matches .result').textContent"),
+              "Lost");
+    EXPECT_EQ(browser->evaluate(readTop), topBefore);
+    EXPECT_EQ(count("img"), 0);
+
+    // The game's state line, and the overlay's address copied.
+    EXPECT_EQ(browser->evaluate("document.getElementById('game').dataset.state"), "waiting");
+    EXPECT_EQ(browser->evaluate("document.getElementById('overlay-address').textContent"),
+              origin + "/overlay");
+    ASSERT_TRUE(browser->call(
+        "Runtime.evaluate",
+        {{"expression", "document.getElementById('copy').click()"}, {"userGesture", true}}));
+    ASSERT_TRUE(waitForValue(*browser, "document.getElementById('copy').dataset.copied", "yes"));
+    const auto pasted =
+        browser->call("Runtime.evaluate", {{"expression", "navigator.clipboard.readText()"},
+                                           {"awaitPromise", true},
+                                           {"returnByValue", true},
+                                           {"userGesture", true}});
+    if (pasted && !pasted->contains("exceptionDetails")) {
+        EXPECT_EQ((*pasted)["result"]["value"], origin + "/overlay");
+    } else {
+        std::cout << "The headless clipboard cannot be read here: the copy was judged by its "
+                     "handler's answer alone\n";
+    }
+
+    // The game's first message: the state line says so at once.
+    ASSERT_TRUE(program.play(match(1))) << program.err();
+    EXPECT_TRUE(
+        waitForValue(*browser, "document.getElementById('game').dataset.state", "connected"));
+    EXPECT_TRUE(
+        waitForValue(*browser, "document.querySelectorAll('#tonight-matches > li').length", 3));
+
+    // Nothing scrolls sideways, on a wide screen or a phone.
+    for (const int width : {1280, 390}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(browser->call("Emulation.setDeviceMetricsOverride", {{"width", width},
+                                                                         {"height", 800},
+                                                                         {"deviceScaleFactor", 1},
+                                                                         {"mobile", width < 500}}));
+        EXPECT_EQ(browser->evaluate("document.documentElement.scrollWidth <= window.innerWidth"),
+                  true)
+            << browser->evaluate("document.documentElement.scrollWidth")->dump();
+    }
+    expectAQuietPage(*browser, origin + "/", origin + "/");
     EXPECT_EQ(program.stop(), kInterrupted) << program.err();
 }
 

@@ -1,6 +1,5 @@
 #include "LiveSite.h"
 
-#include "matchfile/MatchFile.h"
 #include "platform/Utf8.h"
 #include "scorvane-report/views/Evening.h"
 #include "scorvane-report/views/Json.h"
@@ -154,15 +153,13 @@ std::vector<std::string> LiveSite::refreshSession(const report::LiveSession& liv
         liveOverlay(report::renderOverlay(live.player(), live.summary(), live.latest())));
     auto sessionJson =
         std::make_shared<const std::string>(live.latestLine().value_or(std::string(kNoSession)));
-    // Tonight's matches with every row of their files, read again from the bytes kept: a
-    // session is a few dozen matches.
+    // Tonight's matches with every row of their files, as kept.
     const auto player = sessionPlayer();
     std::vector<std::string> matches;
-    MatchFileParser parser;
     for (const auto& match : live.matches()) {
         const auto at = files_.find(folder_ / system::pathFromUtf8(match.file));
-        if (at != files_.end() && !at->second.unreadable && !parser.parse(at->second.bytes)) {
-            matches.push_back(report::matchJson(parser, match.file, player));
+        if (at != files_.end() && at->second.match) {
+            matches.push_back(report::matchJson(*at->second.match, match.file, player));
         }
     }
     auto tonight =

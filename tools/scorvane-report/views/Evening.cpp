@@ -1,11 +1,14 @@
 #include "Evening.h"
 
+#include "MatchList.h"
+
 #include "season/Report.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <utility>
 
 namespace scorvane::report {
@@ -393,55 +396,59 @@ std::string renderEvening() {
     return out;
 }
 
-std::string matchJson(const MatchFileParser& parsed, std::string_view file,
+std::string matchJson(const ReadMatch& match, std::string_view file,
                       const std::optional<std::string>& player) {
-    const auto& lines = parsed.players();
+    const auto text = [&match](std::uint32_t offset, std::uint32_t length) {
+        return std::string_view(match.text).substr(offset, length);
+    };
     const PlayerLine* own = nullptr;
     bool decided = false;
-    for (const auto& line : lines) {
+    for (const auto& line : match.players) {
         decided = decided || line.stats.win;
-        if (own == nullptr && player && parsed.name(line) == *player) {
+        if (own == nullptr && player && text(line.nameOffset, line.nameLength) == *player) {
             own = &line;
         }
     }
-    Json match;
-    match["file"] = file;
-    match["time"] = formatStamp(parsed.time());
-    match["mode"] = parsed.mode();
+    Json out;
+    out["file"] = file;
+    out["time"] = readableTime(match.time);
+    out["mode"] = match.mode();
     if (own == nullptr) {
-        match["result"] = nullptr;
-        match["own_team"] = nullptr;
+        out["result"] = nullptr;
+        out["own_team"] = nullptr;
     } else {
         const auto outcome = outcomeOf(own->stats.win, decided);
-        match["result"] = outcome == Outcome::win    ? "win"
-                          : outcome == Outcome::loss ? "loss"
-                                                     : "no_result";
-        match["own_team"] = own->stats.team;
+        out["result"] = outcome == Outcome::win    ? "win"
+                        : outcome == Outcome::loss ? "loss"
+                                                   : "no_result";
+        out["own_team"] = own->stats.team;
     }
-    auto& teams = match["teams"] = Json::array();
-    for (const int team : {0, 1}) {
-        Json players = Json::array();
-        std::int32_t score = 0;
-        for (const auto& line : lines) {
-            if (line.stats.team != team) {
-                continue;
-            }
-            const auto& stats = line.stats;
-            score = stats.teamScore;
-            players.push_back({{"name", parsed.name(line)},
-                               {"score", stats.score},
-                               {"goals", stats.goals},
-                               {"assists", stats.assists},
-                               {"saves", stats.saves},
-                               {"shots", stats.shots},
-                               {"damage", stats.damage},
-                               {"mvp", stats.mvp != 0},
-                               {"win", stats.win ? 1 : 0},
-                               {"mmr", parsed.ratingText(line)}});
+    // Each team once, in its number's order, with its rows in the file's order.
+    std::map<std::int32_t, Json> teams;
+    for (const auto& line : match.players) {
+        const auto& stats = line.stats;
+        auto& team = teams[stats.team];
+        if (team.is_null()) {
+            team["team"] = stats.team;
+            team["score"] = stats.teamScore;
+            team["players"] = Json::array();
         }
-        teams.push_back({{"team", team}, {"score", score}, {"players", std::move(players)}});
+        team["players"].push_back({{"name", text(line.nameOffset, line.nameLength)},
+                                   {"score", stats.score},
+                                   {"goals", stats.goals},
+                                   {"assists", stats.assists},
+                                   {"saves", stats.saves},
+                                   {"shots", stats.shots},
+                                   {"damage", stats.damage},
+                                   {"mvp", stats.mvp != 0},
+                                   {"win", stats.win ? 1 : 0},
+                                   {"mmr", text(line.ratingOffset, line.ratingLength)}});
     }
-    return dumped(match);
+    out["teams"] = Json::array();
+    for (auto& [number, team] : teams) {
+        out["teams"].push_back(std::move(team));
+    }
+    return dumped(out);
 }
 
 std::string tonightJson(const std::optional<std::string>& player, std::string_view latestLine,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "matchfile/MatchFile.h"
+#include "season/Season.h"
 
 #include <optional>
 #include <string>
@@ -18,11 +18,11 @@ namespace scorvane::report {
 // address. The element with id "rating-now" is left empty for a form beside tonight's block.
 std::string renderEvening();
 
-// A match as the page draws it: its file (below the save folder, with '/'), time, mode, and
-// both teams with every row's figures as the file has them (the rating as its cell's text).
-// Result and own team are from player's point of view; null when the player is unknown or
-// not in the match. One JSON object, names with broken UTF-8 shown as U+FFFD.
-std::string matchJson(const MatchFileParser& parsed, std::string_view file,
+// A match as the match list gives it (renderMatchList): its file (below the save folder, with
+// '/'), time, mode, and each team with every row's figures as the file has them (the rating as
+// its cell's text). Result and own team are from player's point of view; null when the player
+// is unknown or not in the match. One JSON object, broken UTF-8 shown as U+FFFD.
+std::string matchJson(const ReadMatch& match, std::string_view file,
                       const std::optional<std::string>& player);
 
 // Tonight for the page: {"player", "latest", "matches"}: latest the session's line as
