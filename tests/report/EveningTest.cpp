@@ -1,14 +1,17 @@
 // The page a player keeps open: the match as its list and tonight's block read it, and the
-// page itself, which loads nothing from elsewhere and sets every name as text.
+// page itself, which loads nothing from elsewhere and sets every name as text; and the season's
+// page as served, which loads its longest tables' rows when asked.
 
 #include "MatchFiles.h"
 
 #include "matchfile/MatchFile.h"
 #include "scorvane-report/views/Evening.h"
+#include "scorvane-report/views/Page.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <regex>
 #include <string>
@@ -100,6 +103,103 @@ TEST(EveningPage, LoadsNothingFromElsewhereAndSetsNamesAsText) {
     EXPECT_EQ(page.find("document.write"), std::string::npos);
     // The place left for a form beside tonight's block.
     EXPECT_NE(page.find(R"(<div id="rating-now" class="rating-now"></div>)"), std::string::npos);
+}
+
+} // namespace
+} // namespace scorvane::test
+
+namespace scorvane::test {
+namespace {
+
+// A season of days and opponents: day i is 2026-11-(i+1), opponent i played i+1 matches, the
+// hostile name among them.
+report::Report longSeason(std::size_t days, std::size_t opponents) {
+    report::Report season;
+    season.player = "Nova7";
+    season.modes.push_back({});
+    season.modes.back().mode = "Duel";
+    for (std::size_t i = 0; i < days; ++i) {
+        season.days.push_back({static_cast<std::uint32_t>(20261001 + i), 1, 1, 0, 0});
+    }
+    for (std::size_t i = 0; i < opponents; ++i) {
+        report::Companion opponent;
+        opponent.name = i == 25 ? kHostile : "Opponent " + std::to_string(i);
+        opponent.matches = static_cast<int>(opponents - i);
+        season.opponents.push_back(opponent);
+    }
+    return season;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
+// The rows of one table of the page, by its class.
+std::string table(const std::string& page, const std::string& kind) {
+    const auto start = page.find("<table class=\"" + kind + "\">");
+    return start == std::string::npos ? ""
+                                      : page.substr(start, page.find("</table>", start) - start);
+}
+
+TEST(SeasonPage, ServedItShowsTheNewestDaysAndLargestOpponentsFirst) {
+    const auto season = longSeason(45, 50);
+    const auto served = report::renderHtml(season, report::PageUse::served);
+    EXPECT_EQ(count(table(served, "days"), "<tr><th scope=\"row\">"), report::kRowsAtFirst);
+    EXPECT_NE(table(served, "days").find("<th scope=\"row\">2026-10-45"), std::string::npos);
+    EXPECT_LT(table(served, "days").find("2026-10-45"), table(served, "days").find("2026-10-44"));
+    EXPECT_NE(served.find(R"(data-part="days" data-from="30">15 more days</button>)"),
+              std::string::npos);
+    EXPECT_EQ(count(table(served, "opponents"), "<tr><th scope=\"row\">"), 20u);
+    EXPECT_NE(served.find(R"(data-part="opponents" data-from="20">30 more opponents</button>)"),
+              std::string::npos);
+    // Its one script may ask its server and nothing else; a name is never markup.
+    EXPECT_NE(served.find("content=\"default-src 'none'; style-src 'unsafe-inline'; script-src "
+                          "'unsafe-inline'; connect-src 'self'\""),
+              std::string::npos);
+    EXPECT_EQ(served.find("innerHTML"), std::string::npos);
+    EXPECT_FALSE(std::regex_search(served, std::regex(R"(https?:|//[a-z]|src=|@import|url\()")));
+
+    // The file as it was: every day in date order, no script, no button.
+    const auto file = report::renderHtml(season);
+    EXPECT_EQ(count(table(file, "days"), "<tr><th scope=\"row\">"), 45u);
+    EXPECT_LT(table(file, "days").find("2026-10-01"), table(file, "days").find("2026-10-02"));
+    EXPECT_EQ(file.find("<script"), std::string::npos);
+    EXPECT_EQ(file.find("<button"), std::string::npos);
+}
+
+TEST(SeasonPage, LoadsTheRestAPartAtATime) {
+    const auto season = longSeason(45, 250);
+    struct Case {
+        report::SeasonPart part;
+        std::size_t from;
+        std::size_t rows;
+        nlohmann::json next;
+        std::string first;
+    } const cases[] = {
+        {report::SeasonPart::days, 30, 15, nullptr, "2026-10-15"},
+        {report::SeasonPart::days, 45, 0, nullptr, ""},
+        {report::SeasonPart::opponents, 20, 200, 220, "Opponent 20"},
+        {report::SeasonPart::opponents, 220, 30, nullptr, "Opponent 220"},
+        {report::SeasonPart::opponents, 5000, 0, nullptr, ""},
+        {report::SeasonPart::teammates, 0, 0, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const auto answer = nlohmann::json::parse(report::seasonRowsJson(season, c.part, c.from));
+        ASSERT_EQ(answer["rows"].size(), c.rows);
+        EXPECT_EQ(answer["next"], c.next);
+        if (c.rows > 0) {
+            EXPECT_EQ(answer["rows"][0][0], c.first);
+        }
+    }
+    // A name comes as data, byte for byte.
+    const auto withHostile =
+        nlohmann::json::parse(report::seasonRowsJson(season, report::SeasonPart::opponents, 25));
+    EXPECT_EQ(withHostile["rows"][0][0], kHostile);
 }
 
 } // namespace

@@ -82,6 +82,15 @@ TEST(LiveSite, KeepsTheSeasonInMemoryAndCurrent) {
     }
     EXPECT_EQ(seasonFiles(site), 2);
     EXPECT_NE(answer(site, "/season").find("Nova7"), std::string::npos);
+    // The season's rows past those shown, asked strictly.
+    const auto routes = site.routes();
+    const auto days = nlohmann::json::parse(*routes.at("/season/days.json")("from=0").body);
+    ASSERT_EQ(days["rows"].size(), 1u) << days.dump();
+    EXPECT_EQ(days["rows"][0][0], "2026-12-14");
+    for (const auto* bad : {"from=x", "from=01", "from=-1", "from=1&from=2", "to=1", "from="}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(routes.at("/season/opponents.json")(bad).status, 400u);
+    }
     const auto nothingYet = nlohmann::json::parse(answer(site, "/tonight.json"));
     EXPECT_TRUE(nothingYet["matches"].empty()) << nothingYet.dump();
 

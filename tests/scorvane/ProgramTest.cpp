@@ -485,8 +485,12 @@ TEST(Scorvane, ThePlayerIdNamesThePlayerOfAFirstEvening) {
 
 // Every event the page caused: no request to another address, no error, no navigation but
 // to the page itself.
-void expectAQuietPage(Browser& browser, const std::string& origin, const std::string& page) {
-    for (const auto& event : browser.events()) {
+// From the event numbered from on.
+void expectAQuietPage(Browser& browser, const std::string& origin, const std::string& page,
+                      std::size_t from = 0) {
+    const auto events = browser.events();
+    for (std::size_t at = from; at < events.size(); ++at) {
+        const auto& event = events[at];
         const auto method = event.value("method", "");
         const auto& params = event["params"];
         if (method == "Network.requestWillBeSent") {
@@ -731,6 +735,20 @@ TEST(Scorvane, ThePageShowsTonightAsItHappensWithEveryMatchOneClickAway) {
             << browser->evaluate("document.documentElement.scrollWidth")->dump();
     }
     expectAQuietPage(*browser, origin + "/", origin + "/");
+
+    // The season on demand: the opponents past the first 20 a click away, set as text.
+    const auto seasonFrom = browser->events().size();
+    ASSERT_TRUE(browser->call("Page.navigate", {{"url", origin + "/season"}}));
+    const auto opponents = "document.querySelectorAll('table.opponents tbody tr').length";
+    ASSERT_TRUE(waitForValue(*browser, opponents, 20));
+    ASSERT_TRUE(browser->evaluate("document.querySelector('button.more[data-part=opponents]')"
+                                  ".click(), 1"));
+    // 60 of last season, Rook, the three of tonight's matches and Quill.
+    EXPECT_TRUE(waitForValue(*browser, opponents, 64));
+    EXPECT_EQ(browser->evaluate("document.querySelector('button.more[data-part=opponents]')"),
+              nullptr);
+    EXPECT_EQ(count("img"), 0);
+    expectAQuietPage(*browser, origin + "/", origin + "/season", seasonFrom);
     EXPECT_EQ(program.stop(), kInterrupted) << program.err();
 }
 

@@ -10,6 +10,8 @@
 #include "season/Report.h"
 #include "system/Unicode.h"
 
+#include <charconv>
+#include <system_error>
 #include <utility>
 
 namespace scorvane::program {
@@ -216,6 +218,7 @@ void LiveSite::refreshSeason() {
         const std::lock_guard lock(mutex_);
         seasonPage_ = std::move(seasonPage);
         seasonJson_ = std::move(seasonJson);
+        report_.reset();
         return;
     }
     report->skippedFolders = unlisted_.size();
@@ -228,11 +231,41 @@ void LiveSite::refreshSeason() {
     showMatches(
         std::make_shared<const MatchOrder>(MatchOrder{report::newestFirst(season), report->player}),
         std::move(summed));
-    auto seasonPage = std::make_shared<const std::string>(report::renderHtml(*report));
+    auto seasonPage =
+        std::make_shared<const std::string>(report::renderHtml(*report, report::PageUse::served));
     auto seasonJson = std::make_shared<const std::string>(report::renderJson(*report));
+    auto shown = std::make_shared<const report::Report>(std::move(*report));
     const std::lock_guard lock(mutex_);
     seasonPage_ = std::move(seasonPage);
     seasonJson_ = std::move(seasonJson);
+    report_ = std::move(shown);
+}
+
+serving::Page LiveSite::seasonRows(report::SeasonPart part, std::string_view query) const {
+    std::string error;
+    const auto fields = serving::parseQuery(query, {"from"}, error);
+    if (!fields) {
+        return serving::Page::refusal(error);
+    }
+    std::size_t from = 0;
+    if (!fields->empty()) {
+        const auto& text = fields->front().value;
+        const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), from);
+        if (text.empty() || failure != std::errc() || end != text.data() + text.size() ||
+            (text.size() > 1 && text.front() == '0')) {
+            return serving::Page::refusal("from is a row's number, 0 or more, not \"" + text +
+                                          "\"");
+        }
+    }
+    std::shared_ptr<const report::Report> shown;
+    {
+        const std::lock_guard lock(mutex_);
+        shown = report_;
+    }
+    if (!shown) {
+        return serving::Page{"application/json", R"({"rows":[],"next":null})"};
+    }
+    return serving::Page{"application/json", report::seasonRowsJson(*shown, part, from)};
 }
 
 void LiveSite::gameConnected(bool connected) {
@@ -297,14 +330,24 @@ serving::Routes LiveSite::routes() {
     const auto page = [this](const Text& text, const char* type) {
         return [this, &text, type] { return serving::Page{type, read(text)}; };
     };
-    return {{"/", page(evening_, "text/html; charset=utf-8")},
-            {"/season", page(seasonPage_, "text/html; charset=utf-8")},
-            {"/overlay", page(overlay_, "text/html; charset=utf-8")},
-            {"/season.json", page(seasonJson_, "application/json")},
-            {"/matches.json", [this](std::string_view query) { return matchList(query); }},
-            {"/session.json", page(sessionJson_, "application/json")},
-            {"/tonight.json", page(tonightJson_, "application/json")},
-            {"/game.json", page(gameJson_, "application/json")}};
+    return {
+        {"/", page(evening_, "text/html; charset=utf-8")},
+        {"/season", page(seasonPage_, "text/html; charset=utf-8")},
+        {"/overlay", page(overlay_, "text/html; charset=utf-8")},
+        {"/season.json", page(seasonJson_, "application/json")},
+        {"/matches.json", [this](std::string_view query) { return matchList(query); }},
+        {"/session.json", page(sessionJson_, "application/json")},
+        {"/tonight.json", page(tonightJson_, "application/json")},
+        {"/game.json", page(gameJson_, "application/json")},
+        {"/season/days.json",
+         [this](std::string_view query) { return seasonRows(report::SeasonPart::days, query); }},
+        {"/season/teammates.json",
+         [this](std::string_view query) {
+             return seasonRows(report::SeasonPart::teammates, query);
+         }},
+        {"/season/opponents.json", [this](std::string_view query) {
+             return seasonRows(report::SeasonPart::opponents, query);
+         }}};
 }
 
 } // namespace scorvane::program

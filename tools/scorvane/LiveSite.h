@@ -1,6 +1,8 @@
 #pragma once
 
+#include "scorvane-report/views/Page.h"
 #include "scorvane-report/watch/WatchCommand.h"
+#include "season/Report.h"
 #include "season/Season.h"
 #include "serving/Routing.h"
 
@@ -88,6 +90,8 @@ private:
         std::optional<std::string> player;
     };
     serving::Page matchList(std::string_view query) const;
+    // The rows of a part of the season's page after those it shows, as it asks for them.
+    serving::Page seasonRows(report::SeasonPart part, std::string_view query) const;
     void showMatches(std::shared_ptr<const MatchOrder> order,
                      std::unique_ptr<report::Season> season);
 
@@ -101,6 +105,8 @@ private:
     Text tonightJson_;
     Text gameJson_;
     Text evening_;
+    // The report the season's page was made from, for the rows it loads when asked.
+    std::shared_ptr<const report::Report> report_;
 };
 
 } // namespace scorvane::program

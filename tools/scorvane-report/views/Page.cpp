@@ -5,8 +5,11 @@
 #include "SafeText.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <tuple>
 #include <utility>
@@ -85,10 +88,58 @@ table.week .r0{background:#c8413a}table.week .r1{background:#d25f57}table.week .
 @media (max-width:40rem){body{margin:1rem auto;padding:0 .6rem}h1{font-size:1.35rem}table{font-size:.85rem}th[scope=row]{min-width:8rem;max-width:10rem}.mmr-chart.wide{display:none}.mmr-chart.narrow{display:block}table.week{font-size:.55rem;border-spacing:1px}table.week tr>:first-child{width:1.9rem}table.week td.many{font-size:.42rem}table.week .minor{visibility:hidden}}
 )";
 
+// Rows from..from+count of one side of the player's companions; beside teammates, the player's
+// own figures with each.
+std::vector<Row> companionTable(const std::vector<Companion>& companions, std::size_t from,
+                                std::size_t count, const OwnAverages* season) {
+    from = std::min(from, companions.size());
+    const auto end =
+        companions.begin() + static_cast<std::ptrdiff_t>(std::min(companions.size(), from + count));
+    const std::vector<Companion> part(companions.begin() + static_cast<std::ptrdiff_t>(from), end);
+    auto rows = companionRows(
+        part, part.size(), [](std::string_view name) { return std::string(name); }, true);
+    if (season) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            for (const auto& [figure, decimals] :
+                 {std::pair{&OwnAverages::goals, 2}, std::pair{&OwnAverages::saves, 2},
+                  std::pair{&OwnAverages::score, 1}}) {
+                rows[i].push_back(fixedDecimals(part[i].own.*figure, decimals));
+            }
+        }
+    }
+    return rows;
+}
+
+// The days as the page lists them: in date order in a file, newest first where served.
+std::vector<Row> dayTable(const Report& report, std::size_t from, std::size_t count, PageUse use) {
+    std::vector<Row> rows;
+    std::vector<int> noResult;
+    const auto& days = report.days;
+    for (std::size_t at = from; at < days.size() && at < from + count; ++at) {
+        const auto& day = use == PageUse::served ? days[days.size() - 1 - at] : days[at];
+        rows.push_back(dayRow(day));
+        noResult.push_back(day.noResult);
+    }
+    addNoResult(rows, noResult);
+    return rows;
+}
+
+// Where served, the next rows of a part are a click away.
+void appendMore(std::string& out, const char* part, std::size_t shown, std::size_t all,
+                const char* plural) {
+    if (shown < all) {
+        fmt::format_to(std::back_inserter(out),
+                       "<p><button type=\"button\" class=\"more\" data-part=\"{}\" "
+                       "data-from=\"{}\">{} more {}</button></p>\n",
+                       part, shown, all - shown, plural);
+    }
+}
+
 // One side of the player's companions as a titled table of the first few; beside teammates,
 // the player's own figures with them, and over the season in the header.
 void appendCompanions(std::string& out, const char* title, const char* side, const char* plural,
-                      const std::vector<Companion>& companions, const OwnAverages* season) {
+                      const std::vector<Companion>& companions, const OwnAverages* season,
+                      PageUse use) {
     fmt::format_to(std::back_inserter(out), "<section>\n<h3>{}</h3>\n", title);
     if (companions.empty()) {
         out += "<p class=\"note\">None.</p>\n</section>\n";
@@ -96,27 +147,53 @@ void appendCompanions(std::string& out, const char* title, const char* side, con
     }
     out += "<div class=\"table-scroll\">\n";
     auto header = companionHeader(side, true);
-    auto rows = companionRows(
-        companions, kCompanionsOnPage, [](std::string_view name) { return std::string(name); },
-        true);
     if (season) {
         for (const auto& [what, figure, decimals] : {std::tuple{"goals", &OwnAverages::goals, 2},
                                                      std::tuple{"saves", &OwnAverages::saves, 2},
                                                      std::tuple{"score", &OwnAverages::score, 1}}) {
             header.push_back(
                 fmt::format("Your {} (season {})", what, fixedDecimals(season->*figure, decimals)));
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                rows[i].push_back(fixedDecimals(companions[i].own.*figure, decimals));
-            }
         }
     }
-    appendHtmlTable(out, plural, header, rows);
+    appendHtmlTable(out, plural, header, companionTable(companions, 0, kCompanionsOnPage, season));
     out += "</div>\n";
-    if (const auto more = moreLine(companions, kCompanionsOnPage, plural); !more.empty()) {
+    if (use == PageUse::served) {
+        appendMore(out, plural, std::min(companions.size(), kCompanionsOnPage), companions.size(),
+                   plural);
+    } else if (const auto more = moreLine(companions, kCompanionsOnPage, plural); !more.empty()) {
         out += "<p class=\"note\">" + htmlText(more) + ".</p>\n";
     }
     out += "</section>\n";
 }
+
+// Asks this server for the next rows of a part and sets them as text.
+constexpr std::string_view kMoreRows = R"(<script>
+document.addEventListener('click', function (event) {
+  var button = event.target.closest('button.more');
+  if (!button) { return; }
+  button.disabled = true;
+  fetch('/season/' + button.dataset.part + '.json?from=' + button.dataset.from, { cache: 'no-store' })
+    .then(function (response) { return response.ok ? response.json() : Promise.reject(new Error(String(response.status))); })
+    .then(function (answer) {
+      var body = document.querySelector('table.' + button.dataset.part + ' tbody');
+      answer.rows.forEach(function (cells) {
+        var row = document.createElement('tr');
+        cells.forEach(function (cell, at) {
+          var box = document.createElement(at ? 'td' : 'th');
+          if (!at) { box.scope = 'row'; }
+          box.textContent = cell;
+          row.appendChild(box);
+        });
+        body.appendChild(row);
+      });
+      if (answer.next === null) { button.remove(); return; }
+      button.dataset.from = answer.next;
+      button.disabled = false;
+    })
+    .catch(function () { button.disabled = false; button.textContent = 'Not loaded: try again'; });
+});
+</script>
+)";
 
 // The player's best match of each figure and longest run of wins.
 void appendRecords(std::string& out, const Records& records) {
@@ -190,12 +267,16 @@ void appendClockTable(std::string& out, const char* title, const char* kind, con
 
 } // namespace
 
-std::string renderHtml(const Report& report) {
+std::string renderHtml(const Report& report, PageUse use) {
     const auto player = htmlText(report.player);
+    const bool served = use == PageUse::served;
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    // Even a name that slipped past escaping could run or fetch nothing.
-    out += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-           "style-src 'unsafe-inline'\">\n";
+    // Even a name that slipped past escaping could run or fetch nothing; served, the page's
+    // own script may ask its server alone, as the server's policy says too.
+    out += served ? "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                    "style-src 'unsafe-inline'; script-src 'unsafe-inline'; connect-src 'self'\">\n"
+                  : "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                    "style-src 'unsafe-inline'\">\n";
     out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     auto to = std::back_inserter(out);
     fmt::format_to(to,
@@ -241,16 +322,15 @@ std::string renderHtml(const Report& report) {
             }
             out += "</figure>\n";
         }
-        std::vector<Row> days;
-        std::vector<int> dayCounts;
-        for (const auto& day : report.days) {
-            days.push_back(dayRow(day));
-            dayCounts.push_back(day.noResult);
-        }
-        addNoResult(days, dayCounts);
-        out += "<h2>Days</h2>\n<div class=\"table-scroll\">\n";
+        const auto days = dayTable(report, 0, served ? kRowsAtFirst : report.days.size(), use);
+        out += served ? "<h2>Days, newest first</h2>\n" : "<h2>Days</h2>\n";
+        out += "<div class=\"table-scroll\">\n";
         appendHtmlTable(out, "days", withNoResult(kDayHeader), days);
-        out += "</div>\n<h2>When you play</h2>\n<p class=\"note\">Matches by weekday and "
+        out += "</div>\n";
+        if (served) {
+            appendMore(out, "days", days.size(), report.days.size(), "days");
+        }
+        out += "<h2>When you play</h2>\n<p class=\"note\">Matches by weekday and "
                "hour of the day, coloured by win rate from red (none won) to green (all "
                "won).</p>\n";
         appendWeek(out, report);
@@ -258,12 +338,32 @@ std::string renderHtml(const Report& report) {
         appendClockTable(out, "Hours", "hours", "Hour", report.hours, true);
         appendClockTable(out, "Weekdays", "weekdays", "Weekday", report.weekdays, false);
         out += "</div>\n<h2>Played with and against</h2>\n<div class=\"companions\">\n";
-        appendCompanions(out, "Teammates", "Teammate", "teammates", report.teammates, &report.own);
-        appendCompanions(out, "Opponents", "Opponent", "opponents", report.opponents, nullptr);
+        appendCompanions(out, "Teammates", "Teammate", "teammates", report.teammates, &report.own,
+                         use);
+        appendCompanions(out, "Opponents", "Opponent", "opponents", report.opponents, nullptr, use);
         out += "</div>\n";
+    }
+    if (served) {
+        out += kMoreRows;
     }
     out += "</body>\n</html>\n";
     return out;
+}
+
+std::string seasonRowsJson(const Report& report, SeasonPart part, std::size_t from) {
+    const auto rows = part == SeasonPart::days
+                          ? dayTable(report, from, kRowsPerAnswer, PageUse::served)
+                      : part == SeasonPart::teammates
+                          ? companionTable(report.teammates, from, kRowsPerAnswer, &report.own)
+                          : companionTable(report.opponents, from, kRowsPerAnswer, nullptr);
+    const auto all = part == SeasonPart::days        ? report.days.size()
+                     : part == SeasonPart::teammates ? report.teammates.size()
+                                                     : report.opponents.size();
+    nlohmann::ordered_json out;
+    out["rows"] = rows;
+    const auto next = from + rows.size();
+    out["next"] = next < all ? nlohmann::ordered_json(next) : nlohmann::ordered_json(nullptr);
+    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 } // namespace scorvane::report
