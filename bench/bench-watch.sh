@@ -79,7 +79,7 @@ for ((i = 1; i <= matches; ++i)); do
   written=$(date +%s%N)
   until [ "$(wc -l <"$work/lines")" -gt "$lines_before" ]; do sleep 0.005; done
   shown=$(date +%s%N)
-  until grep -q "class=\"wins win\">$i<" "$work/overlay.html"; do sleep 0.005; done
+  until grep -q "class=\"sv-wins sv-win\">$i<" "$work/overlay.html"; do sleep 0.005; done
   paged=$(date +%s%N)
   latencies+=($(((shown - written) / 1000000)))
   page_latencies+=($(((paged - written) / 1000000)))

@@ -99,7 +99,7 @@ TEST(LiveSite, KeepsTheSeasonInMemoryAndCurrent) {
     EXPECT_EQ(answer(site, "/session.json"), lines[0]);
     // The files removed meanwhile went from the season at the watch's look.
     EXPECT_EQ(seasonFiles(site), 1);
-    EXPECT_NE(answer(site, "/overlay").find("<span class=\"wins win\">1</span>"),
+    EXPECT_NE(answer(site, "/overlay").find("<span class=\"sv-wins sv-win\">1</span>"),
               std::string::npos);
 }
 
