@@ -2,8 +2,10 @@
 # Measures scorvane-report --watch over a made-up season: the processor time it takes while
 # nothing happens, its memory across that time, and how soon a new match file shows as a line
 # on standard output and in the overlay page, and the processor time each new match costs.
-# Usage: bench-watch.sh PROGRAM [FILES] [IDLE_SECONDS] [MATCHES] [dated|flat]
-#        (default: 10000 60 10 dated; flat puts every file in the save folder itself)
+# Usage: bench-watch.sh PROGRAM [FILES] [IDLE_SECONDS] [MATCHES] [dated|flat] [told|polled]
+#        (default: 10000 60 10 dated told; flat puts every file in the save folder itself;
+#        polled refuses every folder the system's notices, as past the inotify watch limit, by
+#        running the program under strace, which fails each inotify_add_watch with ENOSPC)
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -11,11 +13,14 @@ files=${2:-10000}
 idle=${3:-60}
 matches=${4:-10}
 layout=${5:-dated}
+notices=${6:-told}
 work=$(mktemp -d)
 season=$work/season
 watch_pid=""
+runner_pid=""
 cleanup() {
   [ -z "$watch_pid" ] || kill "$watch_pid" 2>/dev/null || true
+  [ -z "$runner_pid" ] || kill "$runner_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -23,9 +28,19 @@ trap cleanup EXIT
 "$(dirname "$0")/make-season.sh" "$season" "$files" "$layout"
 echo "season: $(find "$season" -name '*.csv' | wc -l) files in $(find "$season" -type d | wc -l) folders"
 
-"$program" --watch --json --player Nova7 --overlay "$work/overlay.html" "$season" \
-  >"$work/lines" 2>"$work/err" &
+runner=()
+if [ "$notices" = polled ]; then
+  runner=(strace -f -qq -o /dev/null --seccomp-bpf -e trace=inotify_add_watch
+    -e inject=inotify_add_watch:error=ENOSPC)
+fi
+${runner[@]+"${runner[@]}"} "$program" --watch --json --player Nova7 \
+  --overlay "$work/overlay.html" "$season" >"$work/lines" 2>"$work/err" &
 watch_pid=$!
+if [ "$notices" = polled ]; then
+  runner_pid=$watch_pid
+  until watch_pid=$(pgrep -P "$runner_pid"); do sleep 0.05; done
+  echo "polled: every folder (inotify_add_watch refused by strace)"
+fi
 until grep -q watching "$work/err"; do
   kill -0 "$watch_pid" 2>/dev/null || { cat "$work/err" >&2; exit 1; }
   sleep 0.05
@@ -64,7 +79,7 @@ for ((i = 1; i <= matches; ++i)); do
   written=$(date +%s%N)
   until [ "$(wc -l <"$work/lines")" -gt "$lines_before" ]; do sleep 0.005; done
   shown=$(date +%s%N)
-  until grep -q "class=\"wins win\">$i<" "$work/overlay.html"; do sleep 0.005; done
+  until grep -q "class=\"sv-wins sv-win\">$i<" "$work/overlay.html"; do sleep 0.005; done
   paged=$(date +%s%N)
   latencies+=($(((shown - written) / 1000000)))
   page_latencies+=($(((paged - written) / 1000000)))
@@ -79,7 +94,8 @@ awk -v t=$(($(cpu_ticks) - matches_before)) -v hz="$ticks" -v n="$matches" 'BEGI
 echo "at the end: resident memory $(rss_kib) KiB"
 
 kill -INT "$watch_pid"
-wait "$watch_pid"
+# Under strace the program is the tracer's child: its status comes through the tracer.
+wait "${runner_pid:-$watch_pid}"
 echo "stopped with status $?; overlay left: $(test -f "$work/overlay.html" && echo yes)"
 nproc
 lscpu | grep 'Model name' || true

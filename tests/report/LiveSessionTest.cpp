@@ -269,8 +269,8 @@ TEST(LiveSession, RatingsThatAreNoNumbersShowAsNone) {
             std::vector<std::string>{"20:30  Duel  WIN   session 1-0  streak W1  MMR " + shown});
         const auto page = readFile(*plain.options.overlay);
         EXPECT_EQ(page.find('\0'), std::string::npos);
-        EXPECT_NE(page.find("<td class=\"mmr\">" + std::string(rating.shown ? rating.shown : "-") +
-                            "</td>"),
+        EXPECT_NE(page.find("<td class=\"sv-mmr\">" +
+                            std::string(rating.shown ? rating.shown : "-") + "</td>"),
                   std::string::npos)
             << page;
     }
@@ -289,8 +289,8 @@ TEST(LiveSession, PageIsWrittenBeforeTheLineOfItsMatch) {
     live.pollFor(1s);
     ASSERT_EQ(lines.pages.size(), 2u);
     for (std::size_t wins = 1; wins <= 2; ++wins) {
-        EXPECT_NE(lines.pages[wins - 1].find("<span class=\"wins win\">" + std::to_string(wins) +
-                                             "</span>"),
+        EXPECT_NE(lines.pages[wins - 1].find("<span class=\"sv-wins sv-win\">" +
+                                             std::to_string(wins) + "</span>"),
                   std::string::npos)
             << lines.pages[wins - 1];
     }
@@ -319,9 +319,10 @@ TEST(LiveSession, OverlayThatFailsLaterIsSaidOnceAndTheWatchGoesOn) {
     live.pollFor(1s);
     EXPECT_EQ(live.takeLines().size(), 1u);
     EXPECT_EQ(live.takeErr(), "");
-    EXPECT_NE(readFile(*live.options.overlay)
-                  .find("<span class=\"wins win\">2</span> - <span class=\"losses loss\">1"),
-              std::string::npos);
+    EXPECT_NE(
+        readFile(*live.options.overlay)
+            .find("<span class=\"sv-wins sv-win\">2</span> - <span class=\"sv-losses sv-loss\">1"),
+        std::string::npos);
 }
 
 TEST(LiveSession, OutputThatCannotBeWrittenEndsTheWatch) {

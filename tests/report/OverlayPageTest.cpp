@@ -255,8 +255,8 @@ TEST(OverlayPage, FitsItsBrowserSourceWhateverTheSession) {
     }
 
     const auto onePage = readFile(watchOverlay(one));
-    EXPECT_EQ(textsOf(onePage, "class=\"name\""), (std::vector<std::string>{"Standard_Ranked"}));
-    const auto cell = onePage.find("<td class=\"marks\">");
+    EXPECT_EQ(textsOf(onePage, "class=\"sv-name\""), (std::vector<std::string>{"Standard_Ranked"}));
+    const auto cell = onePage.find("<td class=\"sv-marks\">");
     ASSERT_NE(cell, std::string::npos) << onePage;
     std::string shown;
     for (const auto& mark :
@@ -264,15 +264,16 @@ TEST(OverlayPage, FitsItsBrowserSourceWhateverTheSession) {
         shown += mark;
     }
     EXPECT_EQ(shown, results.substr(3));
-    EXPECT_NE(onePage.find("<span class=\"win\">WIN</span> <span class=\"mode\">Standard_Ranked"
-                           "</span> <span class=\"change up\">+9.25</span>"),
-              std::string::npos)
+    EXPECT_NE(
+        onePage.find("<span class=\"sv-win\">WIN</span> <span class=\"sv-mode\">Standard_Ranked"
+                     "</span> <span class=\"sv-change sv-up\">+9.25</span>"),
+        std::string::npos)
         << onePage;
 
     const auto sixPage = readFile(watchOverlay(six));
-    EXPECT_EQ(textsOf(sixPage, "class=\"name\""),
+    EXPECT_EQ(textsOf(sixPage, "class=\"sv-name\""),
               (std::vector<std::string>{"Snow_Day", modes[4], "Rumble", "Hoops"}));
-    EXPECT_NE(sixPage.find("<tr class=\"more\"><td colspan=\"5\">+2 more modes: 3-1</td></tr>"),
+    EXPECT_NE(sixPage.find("<tr class=\"sv-more\"><td colspan=\"5\">+2 more modes: 3-1</td></tr>"),
               std::string::npos)
         << sixPage;
 
@@ -294,7 +295,7 @@ for (const frame of document.querySelectorAll('iframe')) {
     if (root.scrollWidth > 1000 || root.scrollHeight > 400) {
       fault('the page needs ' + root.scrollWidth + 'x' + root.scrollHeight);
     }
-    for (const line of doc.querySelectorAll('.session, td, .latest')) {
+    for (const line of doc.querySelectorAll('.sv-session, td, .sv-latest')) {
       const lineHeight = parseFloat(getComputedStyle(line).lineHeight);
       const box = line.getBoundingClientRect();
       if (box.right > 1000 || box.bottom > 400) fault('"' + line.textContent + '" is cut');

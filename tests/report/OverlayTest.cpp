@@ -51,36 +51,46 @@ TEST(Overlay, ShowsEveryFigureEscapedOnAPageThatLoadsNothing) {
     const auto page = renderOverlay(kHostile, session, latestMatch(false, 1));
 
     EXPECT_EQ(occurrences(page, "<meta http-equiv=\"refresh\" content=\"2\">"), 1u);
-    for (const char* outside : {"<script", "src=\"", "href", "url(", "@import", "<img", "<b>"}) {
+    for (const char* outside : {"src=\"", "href", "url(", "@import", "<img", "<b>"}) {
         EXPECT_EQ(page.find(outside), std::string::npos) << outside;
     }
+    // One script, its own, which reads its address and reaches nothing, and never takes text
+    // from it as markup.
+    ASSERT_EQ(occurrences(page, "<script"), 1u);
+    const auto from = page.find("<script");
+    const auto script = page.substr(from, page.find("</script>", from) - from);
+    for (const char* reach : {"fetch", "XMLHttpRequest", "EventSource", "import", "innerHTML",
+                              "write(", "src", "location.href", "eval"}) {
+        EXPECT_EQ(script.find(reach), std::string::npos) << reach;
+    }
     for (const char* shown : {
-             "<span class=\"wins win\">2</span> - <span class=\"losses loss\">3</span> "
-             "<span class=\"player\">&lt;img src=x onerror=alert(1)&gt;</span>",
-             "<tr class=\"mode\"><td><span class=\"name\">&lt;b&gt;Duel&lt;/b&gt;</span></td>"
-             "<td class=\"streak loss\">L2</td><td class=\"mmr\">681.25</td>"
-             "<td><span class=\"change down\">-8.75</span></td><td class=\"marks\"><span "
-             "class=\"loss\">L</span><span class=\"loss\">L</span></td></tr>",
-             "<tr class=\"mode\"><td><span class=\"name\">Doubles_Ranked</span></td>"
-             "<td class=\"streak win\">W2</td><td class=\"mmr\">1121.00</td>"
-             "<td><span class=\"change up\">+21.00</span></td><td class=\"marks\"><span "
-             "class=\"win\">W</span><span class=\"loss\">L</span><span "
-             "class=\"win\">W</span></td></tr>",
+             "<span class=\"sv-wins sv-win\">2</span> - <span class=\"sv-losses sv-loss\">3</span> "
+             "<span class=\"sv-player\">&lt;img src=x onerror=alert(1)&gt;</span>",
+             "<tr class=\"sv-mode\"><td><span class=\"sv-name\">&lt;b&gt;Duel&lt;/b&gt;</span></td>"
+             "<td class=\"sv-streak sv-loss\">L2</td><td class=\"sv-mmr\">681.25</td>"
+             "<td><span class=\"sv-change sv-down\">-8.75</span></td><td class=\"sv-marks\"><span "
+             "class=\"sv-loss\">L</span><span class=\"sv-loss\">L</span></td></tr>",
+             "<tr class=\"sv-mode\"><td><span class=\"sv-name\">Doubles_Ranked</span></td>"
+             "<td class=\"sv-streak sv-win\">W2</td><td class=\"sv-mmr\">1121.00</td>"
+             "<td><span class=\"sv-change sv-up\">+21.00</span></td><td class=\"sv-marks\"><span "
+             "class=\"sv-win\">W</span><span class=\"sv-loss\">L</span><span "
+             "class=\"sv-win\">W</span></td></tr>",
              // No game mode, no match yet, the rating where it started.
-             "<tr class=\"mode\"><td><span class=\"name\">(no game mode)</span></td>"
-             "<td class=\"streak loss\">-</td><td class=\"mmr\">700.00</td>"
-             "<td><span class=\"change level\">0.00</span></td><td class=\"marks\"></td></tr>",
+             "<tr class=\"sv-mode\"><td><span class=\"sv-name\">(no game mode)</span></td>"
+             "<td class=\"sv-streak sv-loss\">-</td><td class=\"sv-mmr\">700.00</td>"
+             "<td><span class=\"sv-change sv-level\">0.00</span></td><td "
+             "class=\"sv-marks\"></td></tr>",
              // No rating to go by.
-             "<tr class=\"mode\"><td><span class=\"name\">Hoops</span></td><td class=\"streak "
-             "win\">W1</td><td class=\"mmr\">-</td><td></td>",
+             "<tr class=\"sv-mode\"><td><span class=\"sv-name\">Hoops</span></td><td "
+             "class=\"sv-streak sv-win\">W1</td><td class=\"sv-mmr\">-</td><td></td>",
              // The latest match's own change, and its figures a line of their own.
-             "<div class=\"latest\"><span class=\"loss\">LOSS</span> <span "
-             "class=\"mode\">&lt;b&gt;Duel&lt;/b&gt;</span> <span class=\"change "
-             "down\">-4.50</span> &middot; <span class=\"mvp\">MVP</span></div>\n<div "
-             "class=\"latest\">Score <span class=\"score\">300</span> &middot; Goals <span "
-             "class=\"goals\">7</span> &middot; Assists <span class=\"assists\">2</span> "
-             "&middot; Saves <span class=\"saves\">5</span> &middot; Shots <span "
-             "class=\"shots\">9</span></div>",
+             "<div class=\"sv-latest\"><span class=\"sv-loss\">LOSS</span> <span "
+             "class=\"sv-mode\">&lt;b&gt;Duel&lt;/b&gt;</span> <span class=\"sv-change "
+             "sv-down\">-4.50</span> &middot; <span class=\"sv-mvp\">MVP</span></div>\n<div "
+             "class=\"sv-latest\">Score <span class=\"sv-score\">300</span> &middot; Goals <span "
+             "class=\"sv-goals\">7</span> &middot; Assists <span class=\"sv-assists\">2</span> "
+             "&middot; Saves <span class=\"sv-saves\">5</span> &middot; Shots <span "
+             "class=\"sv-shots\">9</span></div>",
          }) {
         EXPECT_EQ(occurrences(page, shown), 1u) << shown << "\n" << page;
     }
@@ -97,11 +107,12 @@ TEST(Overlay, ShowsAMatchWithoutAWinnerApart) {
     latest.decided = false;
     const auto page = renderOverlay("Nova7", session, latest);
     for (const char* shown : {
-             "<span class=\"wins win\">2</span> - <span class=\"losses loss\">1</span> <span "
-             "class=\"none\">(1 no result)</span> <span class=\"player\">Nova7</span>",
-             "<span class=\"win\">W</span><span class=\"loss\">L</span><span "
-             "class=\"none\">-</span><span class=\"win\">W</span>",
-             "<div class=\"latest\"><span class=\"none\">NO RESULT</span>",
+             "<span class=\"sv-wins sv-win\">2</span> - <span class=\"sv-losses sv-loss\">1</span> "
+             "<span "
+             "class=\"sv-none\">(1 no result)</span> <span class=\"sv-player\">Nova7</span>",
+             "<span class=\"sv-win\">W</span><span class=\"sv-loss\">L</span><span "
+             "class=\"sv-none\">-</span><span class=\"sv-win\">W</span>",
+             "<div class=\"sv-latest\"><span class=\"sv-none\">NO RESULT</span>",
          }) {
         EXPECT_EQ(occurrences(page, shown), 1u) << shown << "\n" << page;
     }
@@ -119,12 +130,13 @@ TEST(Overlay, ShowsOnlyWhatTheSessionHas) {
         {"before the first match",
          false,
          std::nullopt,
-         {"<span class=\"wins win\">0</span> - <span class=\"losses loss\">0</span>"},
-         {"<table>", "class=\"latest\""}},
+         {"<span class=\"sv-wins sv-win\">0</span> - <span class=\"sv-losses sv-loss\">0</span>"},
+         {"<table class=\"sv-modes\">", "class=\"sv-latest\""}},
         {"a win without MVP",
          true,
          latestMatch(true, 0),
-         {"<table>", "<div class=\"latest\"><span class=\"win\">WIN</span>"},
+         {"<table class=\"sv-modes\">",
+          "<div class=\"sv-latest\"><span class=\"sv-win\">WIN</span>"},
          {"MVP"}},
     };
     for (const auto& c : cases) {

@@ -43,19 +43,20 @@ TEST(WatchProgram, FollowsNewFilesAndStopsOnInterrupt) {
     writeMatch(season, duel("20261215T201500", "Duel", true, 712.5f), true);
     const auto overlay = root.path() / std::filesystem::path(u8"\u00dcbersicht \u65e5.html");
     const auto pageShows = [&](const std::string& score) {
-        return readFile(overlay).find("<span class=\"wins win\">" + score) != std::string::npos;
+        return readFile(overlay).find("<span class=\"sv-wins sv-win\">" + score) !=
+               std::string::npos;
     };
 
     BackgroundProcess watch({reportProgram(), "--watch", "--json", "--session-start",
                              "20261215T200000", "--overlay", utf8(overlay), utf8(season)});
     ASSERT_TRUE(BackgroundProcess::waitFor([&] { return lineCount(watch.out()) == 1; }))
         << watch.err();
-    EXPECT_TRUE(pageShows("1</span> - <span class=\"losses loss\">0"));
+    EXPECT_TRUE(pageShows("1</span> - <span class=\"sv-losses sv-loss\">0"));
 
     writeMatch(season, duel("20261216T001000", "Doubles", false, 1100.0f), true);
     ASSERT_TRUE(BackgroundProcess::waitFor([&] { return lineCount(watch.out()) == 2; }))
         << watch.out() << watch.err();
-    EXPECT_TRUE(pageShows("1</span> - <span class=\"losses loss\">1"));
+    EXPECT_TRUE(pageShows("1</span> - <span class=\"sv-losses sv-loss\">1"));
 
     // On Windows this ends the process, and the overlay must still be whole, as it is replaced
     // in one step.
@@ -69,7 +70,7 @@ TEST(WatchProgram, FollowsNewFilesAndStopsOnInterrupt) {
     EXPECT_EQ(lineEndsChecked(watch.err()), "scorvane-report: watching " + utf8(season) +
                                                 " for Nova7 (the name in the most "
                                                 "match files: 2 of 2)\n");
-    EXPECT_TRUE(pageShows("1</span> - <span class=\"losses loss\">1"));
+    EXPECT_TRUE(pageShows("1</span> - <span class=\"sv-losses sv-loss\">1"));
     auto leftOver = overlay;
     EXPECT_FALSE(std::filesystem::exists(leftOver += ".new"));
 }

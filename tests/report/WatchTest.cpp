@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -227,7 +228,7 @@ TEST(FolderWatch, IdlePollsListNoFolderReadNoFileAndLookAtFewFolders) {
     }
     EXPECT_EQ(events.take(), Lines{});
     EXPECT_EQ(files.reads, 0);
-    // The full sweep once a minute, and nothing else.
+    // The sweep, each folder once a minute, and nothing else.
     EXPECT_EQ(files.lists, static_cast<int>(watch.folderCount()));
     EXPECT_LT(files.folderTimes, polls * static_cast<int>(watch.folderCount()) / 3);
 
@@ -238,7 +239,7 @@ TEST(FolderWatch, IdlePollsListNoFolderReadNoFileAndLookAtFewFolders) {
     files.write("/season/2026-12-20/Duel/20261220T200000.csv", matchBytes("20261220T200000"));
     watch.poll(events);
     EXPECT_EQ(events.take(), Lines{"match /season/2026-12-20/Duel/20261220T200000.csv 2"});
-    EXPECT_EQ(files.lists, 3);
+    EXPECT_LE(files.lists, 3 + 1) << "the new folders, and the sweep's share of a poll";
     EXPECT_EQ(files.reads, 1);
 
     // The next one in the folder changed last is found at the next poll; one in a folder
@@ -427,6 +428,75 @@ TEST(FolderWatch, GivesUpOnceOnFilesThatNeverReadWhole) {
         watch.poll(events);
     }
     EXPECT_EQ(events.take(), Lines{});
+}
+
+// Where every folder is polled, a change that moves a folder's time is found within seconds,
+// however long ago its folder last changed, and no poll lists more than a few folders.
+TEST(FolderWatch, FindsAChangeInAnOldPolledFolderWithinSecondsWithoutWalkingTheCareer) {
+    const fs::path old = "/season/2026-01-05/Duel";
+    using Change = std::function<void(FakeFiles&)>;
+    struct Case {
+        const char* what;
+        Change change;
+        Lines events;
+        std::size_t files; // kept track of after it
+    };
+    const Case cases[] = {
+        {"a file added",
+         [&](FakeFiles& files) { files.write(old / "late.csv", matchBytes("20260105T230000")); },
+         {"match " + (old / "late.csv").string() + " 2"},
+         301},
+        {"a file replaced by a rename over it",
+         [&](FakeFiles& files) {
+             files.write(old / "edit.tmp", matchBytes("20260105T200100"));
+             files.move(old / "edit.tmp", old / "20260105T200000.csv");
+         },
+         {"match " + (old / "20260105T200000.csv").string() + " 2"},
+         300},
+        {"a file moved out",
+         [&](FakeFiles& files) {
+             files.move(old / "20260105T200000.csv", "/elsewhere/20260105T200000.csv");
+         },
+         {},
+         299},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeFiles files; // nothing told: every folder polled
+        for (int day = 0; day < 300; ++day) {
+            char date[16];
+            std::snprintf(date, sizeof date, "2026%02d%02d", 1 + day / 28, 1 + day % 28);
+            const std::string stamp = std::string(date) + "T200000";
+            files.write("/season/" + stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" +
+                            stamp.substr(6, 2) + "/Duel/" + stamp + ".csv",
+                        matchBytes(stamp));
+        }
+        FolderWatch watch(files.root, files);
+        Recorder events;
+        watch.poll(events);
+        ASSERT_EQ(watch.fileCount(), 300u);
+        for (int i = 0; i < 120; ++i) { // a minute: long past any following of recent changes
+            files.clock += 500ms;
+            watch.poll(events);
+        }
+        events.take();
+        c.change(files);
+        files.lists = 0;
+        int mostLists = 0;
+        const auto changed = files.clock;
+        while (files.clock - changed < 10s &&
+               (events.seen.size() < c.events.size() || watch.fileCount() != c.files)) {
+            files.clock += 500ms;
+            const int before = files.lists;
+            watch.poll(events);
+            mostLists = std::max(mostLists, files.lists - before);
+        }
+        EXPECT_EQ(events.take(), c.events);
+        EXPECT_EQ(watch.fileCount(), c.files);
+        EXPECT_LT(files.clock - changed, 10s);
+        EXPECT_LE(mostLists, static_cast<int>(FolderWatch::kListsPerPoll) + 2) << "in one poll";
+        EXPECT_LT(files.lists, static_cast<int>(watch.folderCount()) / 4) << "in all";
+    }
 }
 
 TEST(FolderWatch, FindsFilesWhenFolderTimesAreCoarse) {

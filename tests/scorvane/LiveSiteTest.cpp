@@ -122,7 +122,7 @@ TEST(LiveSite, KeepsTheSeasonInMemoryAndCurrent) {
     EXPECT_EQ(match["teams"][1]["players"][0]["name"], "Rival 20261215T203000");
     // The files removed meanwhile went from the season at the watch's look.
     EXPECT_EQ(seasonFiles(site), 1);
-    EXPECT_NE(answer(site, "/overlay").find("<span class=\"wins win\">1</span>"),
+    EXPECT_NE(answer(site, "/overlay").find("<span class=\"sv-wins sv-win\">1</span>"),
               std::string::npos);
 }
 

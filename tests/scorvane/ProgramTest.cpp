@@ -46,6 +46,9 @@ using namespace std::chrono_literals;
 // Wine starts programs slowly on a busy machine.
 constexpr auto kLimit = 60s;
 
+constexpr const char* kNoBrowser = "chromium is not installed here, so the overlay was not "
+                                   "opened in a browser (on Linux: apt-get install chromium)";
+
 // A match of Nova7 and Quill, from its start to the podium; Nova7 wins unless told otherwise.
 std::vector<GameEvent> match(unsigned number, bool novaWins = true) {
     const auto guid = hexGuid(number);
@@ -513,8 +516,7 @@ void expectAQuietPage(Browser& browser, const std::string& origin, const std::st
 TEST(Scorvane, TheOpenOverlayFollowsTheSessionWithoutReloading) {
     const auto browser = Browser::start(1000, 400);
     if (!browser) {
-        GTEST_SKIP() << "chromium is not installed here, so the overlay was not opened in a "
-                        "browser (on Linux: apt-get install chromium)";
+        GTEST_SKIP() << kNoBrowser;
     }
     Program program;
     ASSERT_NE(program.port(), 0) << program.err();
@@ -533,7 +535,7 @@ TEST(Scorvane, TheOpenOverlayFollowsTheSessionWithoutReloading) {
     const auto written = std::chrono::steady_clock::now();
     std::optional<nlohmann::json> wins;
     while (std::chrono::steady_clock::now() - written < kLimit) {
-        wins = browser->evaluate("document.querySelector('.wins').textContent");
+        wins = browser->evaluate("document.querySelector('.sv-wins').textContent");
         if (wins && *wins == "1") {
             break;
         }
@@ -541,7 +543,7 @@ TEST(Scorvane, TheOpenOverlayFollowsTheSessionWithoutReloading) {
     const auto shownAfter = std::chrono::steady_clock::now() - written;
     ASSERT_TRUE(wins && *wins == "1") << program.err();
     EXPECT_LT(shownAfter, 2s);
-    EXPECT_EQ(browser->evaluate("document.querySelector('.player').textContent"), "Nova7");
+    EXPECT_EQ(browser->evaluate("document.querySelector('.sv-player').textContent"), "Nova7");
     // Not reloaded: what the page held before is still there.
     EXPECT_EQ(browser->evaluate("window.stayed"), "yes");
     // It fits the browser source.
@@ -749,6 +751,81 @@ TEST(Scorvane, ThePageShowsTonightAsItHappensWithEveryMatchOneClickAway) {
               nullptr);
     EXPECT_EQ(count("img"), 0);
     expectAQuietPage(*browser, origin + "/", origin + "/season", seasonFrom);
+    EXPECT_EQ(program.stop(), kInterrupted) << program.err();
+}
+
+// OBS's Custom CSS restyles the overlay through its documented variables and class names, and
+// its address chooses what it shows.
+TEST(Scorvane, TheOverlayIsRestyledByItsVariablesAndChosenByItsAddress) {
+    const auto browser = Browser::start(1000, 400);
+    if (!browser) {
+        GTEST_SKIP() << kNoBrowser;
+    }
+    Program program;
+    ASSERT_NE(program.port(), 0) << program.err();
+    ASSERT_TRUE(browser->call(
+        "Page.navigate",
+        {{"url", "http://127.0.0.1:" + std::to_string(program.port()) + "/overlay"}}));
+    const auto style = [&](const std::string& selector, const std::string& property) {
+        return browser->evaluate("(function () { var e = document.querySelector('" + selector +
+                                 "'); return e ? getComputedStyle(e)." + property +
+                                 " : 'missing'; })()");
+    };
+    ASSERT_TRUE(BackgroundProcess::waitFor(
+        [&] { return style(".sv-wins", "color") == "rgb(74, 222, 128)"; }, kLimit))
+        << style(".sv-wins", "color").value_or("no answer");
+    // As a Custom CSS box would set them.
+    ASSERT_TRUE(browser->evaluate(
+        "var custom = document.createElement('style'); custom.textContent = ':root { --sv-win: "
+        "#010203; --sv-session-size: 30px; --sv-background: rgba(0, 0, 0, 0.5); }'; "
+        "document.head.appendChild(custom); true"));
+    EXPECT_EQ(style(".sv-wins", "color"), "rgb(1, 2, 3)");
+    EXPECT_EQ(style(".sv-session", "fontSize"), "30px");
+    EXPECT_EQ(style("body", "backgroundColor"), "rgba(0, 0, 0, 0.5)");
+
+    // The address picks the layout and the parts; what the overlay does not know shows as a
+    // note on the overlay itself, naming it, where a streamer setting up OBS sees it.
+    struct Case {
+        const char* query;
+        const char* note;    // part of the note, or nothing for none
+        const char* classes; // the page's own, on its root
+        const char* sessionShown;
+    };
+    const Case cases[] = {
+        {"?bogus=1", "not known: bogus", "", "block"},
+        {"?layout=wide", "not known: layout=wide", "", "block"},
+        {"?show=record,mvps", "not known: show=mvps",
+         "sv-hide-player sv-hide-streak sv-hide-rating sv-hide-last10 sv-hide-latest", "block"},
+        {"?layout=compact", nullptr, "sv-layout-compact", "inline-table"},
+        {"?show=streak,rating", nullptr,
+         "sv-hide-record sv-hide-player sv-hide-last10 sv-hide-latest", "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        ASSERT_TRUE(browser->call("Page.navigate",
+                                  {{"url", "http://127.0.0.1:" + std::to_string(program.port()) +
+                                               "/overlay" + c.query}}));
+        ASSERT_TRUE(BackgroundProcess::waitFor(
+            [&] {
+                return browser->evaluate("location.search === '" + std::string(c.query) +
+                                         "' && document.readyState === 'complete'") == true;
+            },
+            kLimit));
+        const auto note = browser->evaluate(
+            "(function () { var n = document.querySelector('.sv-note'); "
+            "return n ? n.textContent + '|' + getComputedStyle(n).display : ''; })()");
+        ASSERT_TRUE(note);
+        if (c.note) {
+            EXPECT_NE(note->get<std::string>().find(c.note), std::string::npos) << *note;
+            EXPECT_FALSE(note->get<std::string>().ends_with("|none")) << *note;
+        } else {
+            EXPECT_EQ(*note, "");
+        }
+        EXPECT_EQ(browser->evaluate("document.documentElement.className"), c.classes);
+        EXPECT_EQ(
+            browser->evaluate("getComputedStyle(document.querySelector('.sv-session')).display"),
+            c.sessionShown);
+    }
     EXPECT_EQ(program.stop(), kInterrupted) << program.err();
 }
 

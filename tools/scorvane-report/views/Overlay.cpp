@@ -17,57 +17,127 @@ namespace scorvane::report {
 namespace {
 
 // Sized for a 1000x400 browser source: every line keeps to one line, and names that could
-// push the figures off the right edge end in an ellipsis instead.
+// push the figures off the right edge end in an ellipsis instead. Colours and sizes are
+// variables on :root and every element has a class of its own (sv-...), so that OBS's Custom
+// CSS can restyle the overlay without knowing its rules.
 constexpr const char* kStyle = R"(<style>
-html, body { background: transparent; margin: 0; }
-body {
-  padding: 12px 20px;
-  font: 700 26px/1.2 "Segoe UI", "Helvetica Neue", Arial, sans-serif;
-  color: #fff;
-  white-space: nowrap;
-  text-shadow: -2px -2px 0 #000, 2px -2px 0 #000, -2px 2px 0 #000, 2px 2px 0 #000,
-               0 0 8px #000;
+:root {
+  --sv-background: transparent;
+  --sv-text: #fff;
+  --sv-outline: #000;
+  --sv-win: #4ade80;
+  --sv-loss: #f87171;
+  --sv-none: #cbd5e1;
+  --sv-note: #fde047;
+  --sv-font: "Segoe UI", "Helvetica Neue", Arial, sans-serif;
+  --sv-size: 26px;
+  --sv-session-size: 44px;
+  --sv-detail-size: 22px;
+  --sv-padding: 12px 20px;
+  --sv-player-width: 560px;
+  --sv-name-width: 260px;
+  --sv-latest-mode-width: 380px;
 }
-.session { font-size: 44px; }
-.player { font-size: 26px; opacity: 0.9; }
-.player, .name, .latest .mode {
+html, body { background: var(--sv-background); margin: 0; }
+body, .sv-note {
+  padding: var(--sv-padding);
+  font: 700 var(--sv-size)/1.2 var(--sv-font);
+  color: var(--sv-text);
+  white-space: nowrap;
+  text-shadow: -2px -2px 0 var(--sv-outline), 2px -2px 0 var(--sv-outline),
+               -2px 2px 0 var(--sv-outline), 2px 2px 0 var(--sv-outline), 0 0 8px var(--sv-outline);
+}
+.sv-session { font-size: var(--sv-session-size); }
+.sv-player { font-size: var(--sv-size); opacity: 0.9; }
+.sv-player, .sv-name, .sv-latest .sv-mode {
   display: inline-block; overflow: hidden; text-overflow: ellipsis; vertical-align: bottom;
 }
-.player { max-width: 560px; }
-.name { max-width: 260px; }
-.latest .mode { max-width: 380px; }
+.sv-player { max-width: var(--sv-player-width); }
+.sv-name { max-width: var(--sv-name-width); }
+.sv-latest .sv-mode { max-width: var(--sv-latest-mode-width); }
 table { border-collapse: collapse; }
 td { padding: 1px 16px 1px 0; }
-.up, .win { color: #4ade80; }
-.down, .loss { color: #f87171; }
-.none { color: #cbd5e1; }
-.marks { letter-spacing: 1px; }
-.more td { font-size: 22px; opacity: 0.9; }
-.latest { font-size: 22px; margin-top: 6px; }
-.latest + .latest { margin-top: 0; }
+.sv-up, .sv-win { color: var(--sv-win); }
+.sv-down, .sv-loss { color: var(--sv-loss); }
+.sv-none { color: var(--sv-none); }
+.sv-marks { letter-spacing: 1px; }
+.sv-more td { font-size: var(--sv-detail-size); opacity: 0.9; }
+.sv-latest { font-size: var(--sv-detail-size); margin-top: 6px; }
+.sv-latest + .sv-latest { margin-top: 0; }
+.sv-note { white-space: normal; font-size: var(--sv-detail-size); color: var(--sv-note); }
+.sv-layout-compact { --sv-session-size: var(--sv-size); }
+.sv-layout-compact .sv-session, .sv-layout-compact .sv-modes {
+  display: inline-table; vertical-align: middle; margin-right: 16px;
+}
+.sv-layout-compact .sv-mode ~ .sv-mode, .sv-layout-compact .sv-more,
+.sv-layout-compact .sv-latest { display: none; }
+.sv-hide-record .sv-session, .sv-hide-player .sv-player, .sv-hide-streak .sv-streak,
+.sv-hide-rating .sv-mmr, .sv-hide-rating .sv-change, .sv-hide-last10 .sv-marks,
+.sv-hide-streak.sv-hide-rating.sv-hide-last10 .sv-modes, .sv-hide-latest .sv-latest {
+  display: none;
+}
 </style>
+)";
+
+// The overlay's own choices, from its address: the file --watch writes and the page scorvane
+// serves read them alike. What it does not know is said on the overlay, in a note kept outside
+// the body, which scorvane's page swaps as the session moves.
+constexpr const char* kChoices = R"(<script>
+(function () {
+  var parts = ['record', 'player', 'streak', 'rating', 'last10', 'latest'];
+  var layouts = ['full', 'compact'];
+  var root = document.documentElement, unknown = [];
+  new URLSearchParams(location.search).forEach(function (value, name) {
+    if (name === 'layout') {
+      if (layouts.indexOf(value) >= 0) {
+        root.classList.add('sv-layout-' + value);
+      } else {
+        unknown.push('layout=' + value);
+      }
+    } else if (name === 'show') {
+      var shown = value.split(',');
+      shown.forEach(function (part) {
+        if (parts.indexOf(part) < 0) { unknown.push('show=' + part); }
+      });
+      parts.forEach(function (part) {
+        if (shown.indexOf(part) < 0) { root.classList.add('sv-hide-' + part); }
+      });
+    } else {
+      unknown.push(name);
+    }
+  });
+  if (unknown.length > 0) {
+    var note = document.createElement('div');
+    note.className = 'sv-note';
+    note.textContent = 'Overlay: not known: ' + unknown.join(', ') +
+        ' (layout=full|compact, show=' + parts.join(',') + ')';
+    root.appendChild(note);
+  }
+})();
+</script>
 )";
 
 // Rows the table has room for below the session line and above the latest match.
 constexpr std::size_t kModeRows = 5;
 
 std::string signedChange(double change) {
-    const char* direction = change > 0 ? "up" : change < 0 ? "down" : "level";
-    return fmt::format(R"(<span class="change {}">{}</span>)", direction, twoDecimalChange(change));
+    const char* direction = change > 0 ? "sv-up" : change < 0 ? "sv-down" : "sv-level";
+    return fmt::format(R"(<span class="sv-change {}">{}</span>)", direction,
+                       twoDecimalChange(change));
 }
 
 void appendMode(std::string& out, const ModeSession& mode) {
     fmt::format_to(std::back_inserter(out),
-                   R"(<tr class="mode"><td><span class="name">{}</span></td>)"
-                   R"(<td class="streak {}">{}</td><td class="mmr">{}</td><td>{}</td>)"
-                   R"(<td class="marks">)",
-                   htmlText(modeName(mode.mode)), mode.currentStreak > 0 ? "win" : "loss",
+                   R"(<tr class="sv-mode"><td><span class="sv-name">{}</span></td>)"
+                   R"(<td class="sv-streak {}">{}</td><td class="sv-mmr">{}</td><td>{}</td>)"
+                   R"(<td class="sv-marks">)",
+                   htmlText(modeName(mode.mode)), mode.currentStreak > 0 ? "sv-win" : "sv-loss",
                    streak(mode.currentStreak), mode.mmrNow ? twoDecimals(*mode.mmrNow) : "-",
                    mode.mmrChange ? signedChange(*mode.mmrChange) : "");
     for (const char result : mode.last10) {
-        out += result == 'W'   ? "<span class=\"win\">W</span>"
-               : result == 'L' ? "<span class=\"loss\">L</span>"
-                               : "<span class=\"none\">-</span>";
+        out += result == 'W'   ? "<span class=\"sv-win\">W</span>"
+               : result == 'L' ? "<span class=\"sv-loss\">L</span>"
+                               : "<span class=\"sv-none\">-</span>";
     }
     out += "</td></tr>\n";
 }
@@ -80,7 +150,7 @@ void appendMore(std::string& out, const std::vector<const ModeSession*>& rest) {
         losses += mode->losses;
     }
     fmt::format_to(std::back_inserter(out),
-                   R"(<tr class="more"><td colspan="5">+{} more mode{}: {}-{}</td></tr>)"
+                   R"(<tr class="sv-more"><td colspan="5">+{} more mode{}: {}-{}</td></tr>)"
                    "\n",
                    rest.size(), rest.size() == 1 ? "" : "s", wins, losses);
 }
@@ -89,31 +159,31 @@ void appendLatest(std::string& out, const SessionMatch& match, const ModeSession
     const auto& stats = match.stats;
     auto to = std::back_inserter(out);
     const auto outcome = outcomeOf(stats.win, match.decided);
-    fmt::format_to(to,
-                   R"(<div class="latest"><span class="{}">{}</span> <span class="mode">{}</span>)",
-                   outcome == Outcome::win    ? "win"
-                   : outcome == Outcome::loss ? "loss"
-                                              : "none",
-                   outcome == Outcome::win    ? "WIN"
-                   : outcome == Outcome::loss ? "LOSS"
-                                              : "NO RESULT",
-                   htmlText(modeName(match.mode)));
+    fmt::format_to(
+        to, R"(<div class="sv-latest"><span class="{}">{}</span> <span class="sv-mode">{}</span>)",
+        outcome == Outcome::win    ? "sv-win"
+        : outcome == Outcome::loss ? "sv-loss"
+                                   : "sv-none",
+        outcome == Outcome::win    ? "WIN"
+        : outcome == Outcome::loss ? "LOSS"
+                                   : "NO RESULT",
+        htmlText(modeName(match.mode)));
     if (mode != nullptr && mode->latestChange) {
         out += " " + signedChange(*mode->latestChange);
     }
     if (stats.mvp != 0) {
-        out += " &middot; <span class=\"mvp\">MVP</span>";
+        out += " &middot; <span class=\"sv-mvp\">MVP</span>";
     }
-    out += "</div>\n<div class=\"latest\">";
+    out += "</div>\n<div class=\"sv-latest\">";
     const struct {
         const char* label;
         const char* kind;
         std::int32_t number;
-    } figures[] = {{"Score", "score", stats.score},
-                   {"Goals", "goals", stats.goals},
-                   {"Assists", "assists", stats.assists},
-                   {"Saves", "saves", stats.saves},
-                   {"Shots", "shots", stats.shots}};
+    } figures[] = {{"Score", "sv-score", stats.score},
+                   {"Goals", "sv-goals", stats.goals},
+                   {"Assists", "sv-assists", stats.assists},
+                   {"Saves", "sv-saves", stats.saves},
+                   {"Shots", "sv-shots", stats.shots}};
     for (const auto& figure : figures) {
         fmt::format_to(to, R"({}{} <span class="{}">{}</span>)",
                        figure.kind == figures[0].kind ? "" : " &middot; ", figure.label,
@@ -130,15 +200,16 @@ std::string renderOverlay(const std::string& player, const SessionSummary& sessi
                       "<meta http-equiv=\"refresh\" content=\"2\">\n"
                       "<title>Session</title>\n";
     out += kStyle;
+    out += kChoices;
     out += "</head>\n<body>\n";
     fmt::format_to(
         std::back_inserter(out),
-        R"(<div class="session"><span class="wins win">{}</span> - )"
-        R"(<span class="losses loss">{}</span>{} <span class="player">{}</span></div>)"
+        R"(<div class="sv-session"><span class="sv-wins sv-win">{}</span> - )"
+        R"(<span class="sv-losses sv-loss">{}</span>{} <span class="sv-player">{}</span></div>)"
         "\n",
         session.wins, session.losses,
         session.noResult > 0
-            ? fmt::format(R"( <span class="none">({} no result)</span>)", session.noResult)
+            ? fmt::format(R"( <span class="sv-none">({} no result)</span>)", session.noResult)
             : std::string(),
         htmlText(player));
     // The mode being played first, then the others by when they were last played.
@@ -156,7 +227,7 @@ std::string renderOverlay(const std::string& player, const SessionSummary& sessi
     });
     if (!modes.empty()) {
         const auto shown = modes.size() <= kModeRows ? modes.size() : kModeRows - 1;
-        out += "<table>\n";
+        out += "<table class=\"sv-modes\">\n";
         for (std::size_t i = 0; i < shown; ++i) {
             appendMode(out, *modes[i]);
         }

@@ -70,10 +70,8 @@ std::size_t FolderWatch::fileCount() const {
 
 void FolderWatch::poll(WatchEvents& events) {
     const auto now = system_.now();
-    const bool sweep = !lastSweep_ || now - *lastSweep_ >= kSweepEvery;
-    if (sweep) {
-        lastSweep_ = now;
-    }
+    const auto elapsed = lastPoll_ ? now - *lastPoll_ : WatchSystem::Clock::duration{};
+    lastPoll_ = now;
     if (folders_.empty()) {
         relist(root_, events);
         started_ = true;
@@ -83,55 +81,76 @@ void FolderWatch::poll(WatchEvents& events) {
         }
         // The folders the system does not tell of. Listing adds and removes folders: first
         // find those to list, then list them.
-        std::vector<std::filesystem::path> changed;
         const auto check = [&](const std::filesystem::path& path, const Folder& folder) {
             if (!folder.followed && system_.folderTime(path) != folder.time) {
-                changed.push_back(path);
+                due_.insert(path);
             }
         };
-        if (sweep) {
-            changed.assign(polled_.begin(), polled_.end());
-        } else {
-            for (auto at = settling_.begin(); at != settling_.end();) {
-                const auto found = folders_.find(*at);
-                if (found == folders_.end() || found->second.followed ||
-                    now - found->second.changedAt >= kSettleTime) {
-                    at = settling_.erase(at);
-                } else {
-                    changed.push_back(*at++);
-                }
+        for (auto at = settling_.begin(); at != settling_.end();) {
+            const auto found = folders_.find(*at);
+            if (found == folders_.end() || found->second.followed ||
+                now - found->second.changedAt >= kSettleTime) {
+                at = settling_.erase(at);
+            } else {
+                due_.insert(*at++);
             }
-            if (hotStale_) {
-                findHotFolders();
-            }
-            for (const auto& path : hot_) {
-                if (const auto found = folders_.find(path); found != folders_.end()) {
-                    check(path, found->second);
-                }
-            }
-            // Only the folders the system does not tell of: where it tells of all, as over a
-            // long career in dated folders, an idle poll looks at nothing.
-            const auto slice = std::max<std::size_t>(1, polled_.size() / kColdPolls);
-            auto at = polled_.upper_bound(coldCursor_);
-            const std::filesystem::path* last = nullptr;
-            for (std::size_t i = 0; i < slice && i < polled_.size(); ++i, ++at) {
-                if (at == polled_.end()) {
-                    at = polled_.begin();
-                }
-                if (const auto found = folders_.find(*at); found != folders_.end()) {
-                    check(found->first, found->second);
-                }
-                last = &*at;
-            }
-            if (last) {
-                coldCursor_ = *last;
-            }
-            std::sort(changed.begin(), changed.end());
-            changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
         }
-        for (const auto& path : changed) {
+        if (hotStale_) {
+            findHotFolders();
+        }
+        for (const auto& path : hot_) {
+            if (const auto found = folders_.find(path); found != folders_.end()) {
+                check(path, found->second);
+            }
+        }
+        // Only the folders the system does not tell of: where it tells of all, as over a
+        // long career in dated folders, an idle poll looks at nothing.
+        const auto slice = std::max<std::size_t>(1, polled_.size() / kColdPolls);
+        auto at = polled_.upper_bound(coldCursor_);
+        const std::filesystem::path* last = nullptr;
+        for (std::size_t i = 0; i < slice && i < polled_.size(); ++i, ++at) {
+            if (at == polled_.end()) {
+                at = polled_.begin();
+            }
+            if (const auto found = folders_.find(*at); found != folders_.end()) {
+                check(found->first, found->second);
+            }
+            last = &*at;
+        }
+        if (last) {
+            coldCursor_ = *last;
+        }
+        // A folder whose time moved is listed with its files' stamps looked at: a file
+        // replaced by a rename keeps its name.
+        std::vector<std::filesystem::path> toList;
+        while (!due_.empty() && toList.size() < kListsPerPoll) {
+            toList.push_back(due_.extract(due_.begin()).value());
+        }
+        // The sweep's share of this poll, in turn.
+        sweepShare_ += static_cast<double>(polled_.size()) *
+                       std::chrono::duration<double>(elapsed).count() /
+                       std::chrono::duration<double>(kSweepEvery).count();
+        // A whole folder, but for the rounding of the sum.
+        constexpr double kWhole = 1.0 - 1e-9;
+        std::vector<std::filesystem::path> swept;
+        for (auto next = polled_.upper_bound(sweepCursor_);
+             sweepShare_ >= kWhole && swept.size() < polled_.size(); ++next) {
+            if (next == polled_.end()) {
+                next = polled_.begin();
+            }
+            swept.push_back(*next);
+            sweepShare_ -= 1.0;
+        }
+        sweepShare_ = std::min(sweepShare_, 1.0); // a long pause is not made up for
+        if (!swept.empty()) {
+            sweepCursor_ = swept.back();
+        }
+        toList.insert(toList.end(), swept.begin(), swept.end());
+        std::sort(toList.begin(), toList.end()); // a folder before those below it
+        toList.erase(std::unique(toList.begin(), toList.end()), toList.end());
+        for (const auto& path : toList) {
             if (folders_.contains(path)) { // else its parent went, and it with it
-                relist(path, events, sweep);
+                relist(path, events, true);
             }
         }
     }
@@ -420,6 +439,7 @@ void FolderWatch::forget(const std::filesystem::path& path, WatchEvents& events)
     folders_.erase(found);
     polled_.erase(path);
     settling_.erase(path);
+    due_.erase(path);
     hotStale_ = true;
     for (const auto& sub : subfolders) {
         forget(path / sub, events);

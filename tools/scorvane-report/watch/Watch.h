@@ -91,8 +91,11 @@ public:
 // Finds the .csv files below a folder as they appear, in either layout the plug-in writes.
 // The first poll lists the whole tree. Where the system tells of changes, each later poll
 // looks at just the entries it names, however many files a folder holds. Elsewhere later
-// polls list again only the folders whose own time moved: the plug-in writes into the folders
-// changed last, so those are looked at every poll and the others a slice at a time. A file
+// polls list again only the folders whose own time moved, a bounded number a poll, with their
+// files' stamps: the plug-in writes into the folders changed last, so those are looked at
+// every poll and the others a slice at a time, each within a few seconds. What leaves a
+// folder's time (a file written in place, a file system keeping folder times coarsely) is
+// found by listing the polled folders again a slice at a time, each once a sweep. A file
 // the plug-in is still writing is looked at again at each poll until it reads whole, or given
 // up on when it still does not some seconds after it was first seen. A file that changes
 // after it was read is read again, and one that goes is told gone. What the notices cannot
@@ -109,7 +112,11 @@ public:
     static constexpr auto kSettleTime = std::chrono::seconds(3);
     // Every folder the system does not tell of is listed again this often, whatever its time
     // says, and its files' stamps looked at: a file written in place leaves its folder's time.
+    // The folders are spread over the polls, so that no poll walks a whole career.
     static constexpr auto kSweepEvery = std::chrono::seconds(60);
+    // Polled folders whose time moved listed again in one poll at most; the rest wait for the
+    // polls that follow.
+    static constexpr std::size_t kListsPerPoll = 16;
     // The folders changed last, looked at every poll; each other folder is looked at once
     // every this many polls.
     static constexpr std::size_t kHotFolders = 8;
@@ -168,7 +175,10 @@ private:
     std::set<std::filesystem::path> unreadable_; // said once, tried again until they read
     std::optional<WatchSystem::Clock::time_point> lastRetry_;
     bool started_ = false; // past the first listing
-    std::optional<WatchSystem::Clock::time_point> lastSweep_;
+    std::optional<WatchSystem::Clock::time_point> lastPoll_;
+    double sweepShare_ = 0.0;                  // polled folders due to the sweep, not listed yet
+    std::filesystem::path sweepCursor_;        // the last folder the sweep listed
+    std::set<std::filesystem::path> due_;      // polled folders whose time moved, not listed yet
     std::set<std::filesystem::path> settling_; // changed within the settle time
     std::vector<std::filesystem::path> hot_;
     bool hotStale_ = true;
