@@ -130,6 +130,12 @@ void LiveSite::addToSeason(const Files::value_type& file) {
     }
 }
 
+void LiveSite::ratings(const std::vector<Checkpoint>& checkpoints) {
+    checkpoints_ = checkpoints;
+    season_.setCheckpoints(checkpoints_);
+    seasonChanged_ = true;
+}
+
 void LiveSite::sessionMatch(const std::string& jsonLine) {
     lines_.push_back(jsonLine);
 }
@@ -160,6 +166,7 @@ void LiveSite::refreshSeason() {
     seasonChanged_ = false;
     if (resum_) {
         season_ = {};
+        season_.setCheckpoints(checkpoints_);
         for (const auto& file : files_) {
             addToSeason(file);
         }

@@ -35,6 +35,7 @@ public:
     void unlisted(const std::filesystem::path& folder) override;
     void listed(const std::filesystem::path& folder) override;
     void sessionMatch(const std::string& jsonLine) override;
+    void ratings(const std::vector<Checkpoint>& checkpoints) override;
 
     // After each start or poll of the watch: brings the overlay and the session up to date
     // and gives the JSON lines of the matches that came into the session since, to be
@@ -68,6 +69,7 @@ private:
     Files files_;
     std::set<std::filesystem::path> unlisted_;
     report::Season season_;
+    std::vector<Checkpoint> checkpoints_; // kept apart: the season is summed again from files
     bool resum_ = false;
     std::vector<std::filesystem::path> appended_;
     bool seasonChanged_ = true;

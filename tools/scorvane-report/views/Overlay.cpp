@@ -42,6 +42,7 @@ td { padding: 1px 16px 1px 0; }
 .down, .loss { color: #f87171; }
 .none { color: #cbd5e1; }
 .marks { letter-spacing: 1px; }
+.typed { font-size: 18px; opacity: 0.8; }
 .more td { font-size: 22px; opacity: 0.9; }
 .latest { font-size: 22px; margin-top: 6px; }
 .latest + .latest { margin-top: 0; }
@@ -62,7 +63,12 @@ void appendMode(std::string& out, const ModeSession& mode) {
                    R"(<td class="streak {}">{}</td><td class="mmr">{}</td><td>{}</td>)"
                    R"(<td class="marks">)",
                    htmlText(modeName(mode.mode)), mode.currentStreak > 0 ? "win" : "loss",
-                   streak(mode.currentStreak), mode.mmrNow ? twoDecimals(*mode.mmrNow) : "-",
+                   streak(mode.currentStreak),
+                   mode.mmrNow
+                       ? twoDecimals(*mode.mmrNow) + (mode.ratingSource == RatingSource::checkpoints
+                                                          ? R"( <span class="typed">typed</span>)"
+                                                          : "")
+                       : "-",
                    mode.mmrChange ? signedChange(*mode.mmrChange) : "");
     for (const char result : mode.last10) {
         out += result == 'W'   ? "<span class=\"win\">W</span>"

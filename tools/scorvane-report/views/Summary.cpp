@@ -89,10 +89,12 @@ std::string renderSummary(const Report& report, std::size_t width) {
     const Row header = {"Game mode", "Matches", "W-L", "Win rate", "MMR now", "Change"};
     std::vector<Row> rows;
     for (const auto& mode : report.modes) {
-        rows.push_back({terminalText(modeName(mode)), std::to_string(mode.matches),
-                        std::to_string(mode.wins) + "-" + std::to_string(mode.losses),
-                        percent(mode.winRate), mode.mmrLast ? formatRating(*mode.mmrLast) : "-",
-                        mode.mmrChange ? signedRating(*mode.mmrChange) : "-"});
+        rows.push_back(
+            {terminalText(modeName(mode)), std::to_string(mode.matches),
+             std::to_string(mode.wins) + "-" + std::to_string(mode.losses), percent(mode.winRate),
+             mode.mmrLast ? ratingFigure(formatRating(*mode.mmrLast), mode.ratingSource) : "-",
+             mode.mmrChange ? ratingFigure(signedRating(*mode.mmrChange), mode.ratingSource)
+                            : "-"});
     }
     // The figures keep their width; names are cut to the room left.
     std::size_t figures = 0;

@@ -30,6 +30,9 @@ public:
     virtual void unlisted(const std::filesystem::path& folder) = 0;
     virtual void listed(const std::filesystem::path& folder) = 0;
     virtual void sessionMatch(const std::string& jsonLine) = 0;
+    // The ratings the player typed in (ratings.csv in the watched folder) as read now, each
+    // time they change.
+    virtual void ratings(const std::vector<Checkpoint>& /*checkpoints*/) {}
 };
 
 struct WatchOptions {
@@ -96,8 +99,12 @@ private:
     // The file holds no session match any more.
     void drop(const std::filesystem::path& file);
     void writePage();
+    // Reads ratings.csv again when its stamp moved, for the session's ratings; true when the
+    // session changed.
+    bool followRatings();
 
     WatchOptions options_;
+    WatchSystem& system_;
     FolderWatch watch_;
     std::ostream& out_;
     std::ostream& err_;
@@ -108,6 +115,7 @@ private:
     std::uint64_t revision_ = 0;
     bool overlayFailed_ = false;
     std::optional<std::string> chosen_;
+    std::optional<FileStamp> ratingsStamp_; // as last read; nothing while there is no file
 };
 
 // Watches until a stop is asked for; the exit status.
