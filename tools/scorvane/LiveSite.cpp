@@ -4,10 +4,12 @@
 #include "scorvane-report/views/Json.h"
 #include "scorvane-report/views/Overlay.h"
 #include "scorvane-report/views/Page.h"
+#include "scorvane-report/views/RatingForm.h"
 #include "scorvane-report/views/SafeText.h"
 #include "season/Report.h"
 #include "system/Unicode.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace scorvane::program {
@@ -78,7 +80,7 @@ LiveSite::LiveSite(std::filesystem::path folder, std::optional<std::string> play
       seasonJson_(std::make_shared<const std::string>("null")),
       overlay_(std::make_shared<const std::string>(
           liveOverlay(report::renderOverlay({}, {}, std::nullopt)))),
-      sessionJson_(std::make_shared<const std::string>(kNoSession)) {}
+      sessionJson_(std::make_shared<const std::string>(kNoSession)), token_(runToken()) {}
 
 void LiveSite::file(const std::filesystem::path& file, std::string_view bytes) {
     const auto [at, isNew] = files_.try_emplace(file);
@@ -177,6 +179,25 @@ void LiveSite::refreshSeason() {
         }
     }
     appended_.clear();
+    // The latest match of each mode, for the modes a rating may be typed for.
+    std::vector<MatchTime> latest(season_.modeCount(), 0);
+    for (const auto& file : season_.files()) {
+        latest[file.mode] = std::max(latest[file.mode], file.time);
+    }
+    std::vector<std::uint32_t> order(season_.modeCount());
+    for (std::uint32_t mode = 0; mode < order.size(); ++mode) {
+        order[mode] = mode;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return latest[a] > latest[b]; });
+    std::vector<std::string> modes;
+    for (const auto mode : order) {
+        modes.emplace_back(season_.mode(mode));
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        modes_ = std::move(modes);
+    }
     auto player = player_ ? player_ : sessionPlayer();
     // Without --player the season is the name in the most files, which the report says in
     // its own words, unless the session's player is another (a tie settled by the player at
@@ -210,6 +231,15 @@ void LiveSite::refreshSeason() {
     const std::lock_guard lock(mutex_);
     seasonPage_ = std::move(seasonPage);
     seasonJson_ = std::move(seasonJson);
+}
+
+std::vector<std::string> LiveSite::modes() const {
+    const std::lock_guard lock(mutex_);
+    return modes_;
+}
+
+std::string LiveSite::ratingForm() const {
+    return report::renderRatingForm(modes(), token_);
 }
 
 std::optional<std::string> LiveSite::sessionPlayer() const {

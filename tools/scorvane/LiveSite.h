@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RatingsPosts.h"
 #include "scorvane-report/watch/WatchCommand.h"
 #include "season/Season.h"
 #include "serving/Routing.h"
@@ -45,6 +46,13 @@ public:
     void refreshSeason();
 
     serving::Routes routes();
+    // The game modes of the season's match files, the latest played first: the modes a
+    // rating may be typed for. Safe from any thread.
+    std::vector<std::string> modes() const;
+    // This run's token, which a write must carry (see ratingsPosts), and the "My rating now"
+    // form for the page, which carries it.
+    const std::string& token() const { return token_; }
+    std::string ratingForm() const;
 
 private:
     using Text = std::shared_ptr<const std::string>;
@@ -82,6 +90,8 @@ private:
     Text seasonJson_;
     Text overlay_;
     Text sessionJson_;
+    std::vector<std::string> modes_;
+    const std::string token_;
 };
 
 } // namespace scorvane::program
