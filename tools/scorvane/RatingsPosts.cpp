@@ -93,12 +93,22 @@ serving::PostAnswer refused(std::string why) {
     return {400, std::move(why) + "; nothing was written"};
 }
 
-// The checkpoint the fields name, or why they name none.
-std::variant<Checkpoint, serving::PostAnswer> checkpointOf(const Fields& fields,
-                                                           const std::vector<std::string>& modes) {
-    const auto mode = fields.find("mode");
-    const auto mmr = fields.find("mmr");
-    if (mode == fields.end() || mmr == fields.end()) {
+// What a write names: its fields and the checkpoint in them.
+struct Posted {
+    Fields fields;
+    Checkpoint checkpoint;
+};
+
+// The fields of a write and the checkpoint they name, or why they name none.
+std::variant<Posted, serving::PostAnswer> posted(const serving::PostRequest& request,
+                                                 const std::vector<std::string>& modes) {
+    auto fields = fieldsOf(request);
+    if (!fields) {
+        return refused("not a form or a JSON object of texts and numbers");
+    }
+    const auto mode = fields->find("mode");
+    const auto mmr = fields->find("mmr");
+    if (mode == fields->end() || mmr == fields->end()) {
         return refused("needs a game mode (mode) and a rating (mmr)");
     }
     if (std::find(modes.begin(), modes.end(), mode->second) == modes.end()) {
@@ -110,7 +120,8 @@ std::variant<Checkpoint, serving::PostAnswer> checkpointOf(const Fields& fields,
         return refused("the rating is a number from 0 to 3000 with at most two decimals, not \"" +
                        report::terminalText(mmr->second.substr(0, 32)) + "\"");
     }
-    return Checkpoint{0, mode->second, *rating};
+    Checkpoint checkpoint{0, mode->second, *rating};
+    return Posted{std::move(*fields), std::move(checkpoint)};
 }
 
 serving::PostAnswer written(const std::filesystem::path& file, const Checkpoint& checkpoint,
@@ -130,29 +141,22 @@ serving::PostRoutes ratingsPosts(std::filesystem::path folder, std::string token
     serving::PostRoutes routes;
     routes.token = std::move(token);
     routes.handlers["/ratings"] = [file, knownModes, now](const serving::PostRequest& request) {
-        const auto fields = fieldsOf(request);
-        if (!fields) {
-            return refused("not a form or a JSON object of texts and numbers");
-        }
-        auto checkpoint = checkpointOf(*fields, knownModes());
-        if (auto* answer = std::get_if<serving::PostAnswer>(&checkpoint)) {
+        auto read = posted(request, knownModes());
+        if (const auto* answer = std::get_if<serving::PostAnswer>(&read)) {
             return *answer;
         }
-        auto& typed = std::get<Checkpoint>(checkpoint);
+        auto& typed = std::get<Posted>(read).checkpoint;
         typed.time = now();
         return written(file, typed, CheckpointMark::typed);
     };
     routes.handlers["/ratings/taken-back"] = [file,
                                               knownModes](const serving::PostRequest& request) {
-        const auto fields = fieldsOf(request);
-        if (!fields) {
-            return refused("not a form or a JSON object of texts and numbers");
-        }
-        auto checkpoint = checkpointOf(*fields, knownModes());
-        if (auto* answer = std::get_if<serving::PostAnswer>(&checkpoint)) {
+        auto read = posted(request, knownModes());
+        if (const auto* answer = std::get_if<serving::PostAnswer>(&read)) {
             return *answer;
         }
-        auto& named = std::get<Checkpoint>(checkpoint);
+        const auto* fields = &std::get<Posted>(read).fields;
+        auto& named = std::get<Posted>(read).checkpoint;
         const auto stamp = fields->find("stamp");
         const auto time = stamp == fields->end() ? std::nullopt : parseMatchTime(stamp->second);
         if (!time) {
