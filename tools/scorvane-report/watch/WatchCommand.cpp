@@ -345,6 +345,11 @@ bool LiveSession::followRatings() {
         return false;
     }
     ++revision_;
+    // The session's figures moved without a match: its latest line again, for what follows
+    // the events (the overlay fetches itself again at each).
+    if (const auto match = latest(); match && options_.listener != nullptr && !player_.empty()) {
+        options_.listener->sessionMatch(jsonLine(*match, session_.summary()));
+    }
     return true;
 }
 

@@ -29,6 +29,7 @@ public:
     // lists again or went.
     virtual void unlisted(const std::filesystem::path& folder) = 0;
     virtual void listed(const std::filesystem::path& folder) = 0;
+    // Also the latest match's line again when typed ratings change the session's figures.
     virtual void sessionMatch(const std::string& jsonLine) = 0;
     // The ratings the player typed in (ratings.csv in the watched folder) as read now, each
     // time they change.
