@@ -652,6 +652,9 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         int status;
         std::string err; // a part of standard error
     };
+    TempDir typed;
+    const auto typedRatings = typed / "ratings.csv";
+    writeFile(typedRatings, "Timestamp,Game mode,MMR,Source\n20261215T120000,Duel,900,typed\n");
     std::vector<Case> cases = {
         {{}, 2, "no FOLDER given"},
         {{good, good}, 2, "more than one FOLDER"},
@@ -691,6 +694,8 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         // A match file under another name.
         {{"--html", links / "hard.html", good}, 2, "hard.html is a match file; write the page"},
         {{"--watch", "--overlay", links / "hard.html", good}, 2, "hard.html is a match file"},
+        // The ratings typed in are no sheet's to replace.
+        {{"--sheet", typedRatings, good}, 2, "ratings.csv is the ratings file; write the sheet"},
         {{"--html", good, good}, 2, "is a folder"},
         {{"--html", empty / "no-such-folder/page.html", good},
          1,
