@@ -24,7 +24,7 @@ FolderListing listFolder(const std::filesystem::path& folder, std::error_code& e
         if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
             listing.folders.push_back(entry->path());
         } else if (entry->is_regular_file(ignored) && isMatchFileName(entry->path()) &&
-                   entry->path().filename() != kRatingsFileName) {
+                   !isRatingsFileName(entry->path())) {
             listing.matchFiles.push_back(entry->path());
         }
     }

@@ -89,13 +89,6 @@ std::variant<ReadLine, std::string> readLine(CsvReader& csv, std::string_view li
     return read;
 }
 
-bool startsWithHeader(std::string_view bytes) {
-    const auto text = withoutByteOrderMark(bytes);
-    return text.starts_with(kRatingsHeader) &&
-           (text.size() == kRatingsHeader.size() || text[kRatingsHeader.size()] == '\r' ||
-            text[kRatingsHeader.size()] == '\n');
-}
-
 // The ratings file's words for what the system said about opening it.
 system::Failure openFailure(const system::Failure& failure) {
     const auto code = failure.code;
@@ -116,6 +109,17 @@ system::Failure openFailure(const system::Failure& failure) {
 }
 
 } // namespace
+
+bool isRatingsFileName(const std::filesystem::path& path) {
+    return path.filename() == kRatingsFileName;
+}
+
+bool startsAsRatingsFile(std::string_view start) {
+    const auto text = withoutByteOrderMark(start);
+    return text.starts_with(kRatingsHeader) &&
+           (text.size() == kRatingsHeader.size() || text[kRatingsHeader.size()] == '\r' ||
+            text[kRatingsHeader.size()] == '\n');
+}
 
 std::optional<double> parseTypedRating(std::string_view text) {
     const auto point = text.find('.');
@@ -173,7 +177,7 @@ Ratings parseRatings(std::string_view bytes) {
     if (bytes.empty()) {
         return ratings;
     }
-    if (!startsWithHeader(bytes)) {
+    if (!startsAsRatingsFile(bytes)) {
         ratings.refused.push_back(
             {1, "not a ratings file: the first line is not " + std::string(kRatingsHeader)});
         return ratings;
@@ -262,7 +266,7 @@ system::Result<void> appendCheckpoint(const std::filesystem::path& path,
     std::string bytes;
     if (held->empty()) {
         bytes = std::string(kRatingsHeader) + '\n';
-    } else if (!startsWithHeader(*held)) {
+    } else if (!startsAsRatingsFile(*held)) {
         return system::Failure{invalid, "not a ratings file: it starts with another line than " +
                                             std::string(kRatingsHeader)};
     } else if (!held->ends_with('\n') && !held->ends_with('\r')) {

@@ -49,6 +49,11 @@ struct Ratings {
     std::vector<RefusedLine> refused; // in line order
 };
 
+// The ratings file's name, which no match file has: walks and watches pass it over.
+bool isRatingsFileName(const std::filesystem::path& path);
+// Whether bytes, the start of a file, begin with the ratings file's header.
+bool startsAsRatingsFile(std::string_view start);
+
 // A rating as the player may type it: digits, at most two decimals after a point, 0 to
 // kHighestTypedRating; no sign, exponent, space or other spelling.
 std::optional<double> parseTypedRating(std::string_view text);

@@ -1,4 +1,5 @@
 #include "matchfile/RatingsFile.h"
+#include "system/FileWriting.h"
 
 #include "Files.h"
 #include "LineEnds.h"
@@ -8,8 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+# include <csignal>
+# include <sys/wait.h>
+# include <unistd.h>
+#endif
 
 namespace scorvane::test {
 namespace {
@@ -237,6 +245,69 @@ TEST(RatingsFile, AModeOrRatingNoLineCanHoldIsNotWritten) {
     }
     EXPECT_FALSE(fs::exists(path));
 }
+
+#if !defined(_WIN32)
+// A writer killed at once: by the time a line is written the system holds it whole, whatever
+// becomes of the process before it closes the file.
+TEST(RatingsFile, AWriterKilledBetweenTheWriteAndTheCloseLeavesEveryWholeLine) {
+    TempDir folder;
+    const auto path = folder.path() / "ratings.csv";
+    ASSERT_TRUE(appendCheckpoint(path, {20261218200000, "Doubles", 1000}, CheckpointMark::typed));
+    // Run in a child that tells the parent through a pipe, then is killed where it stands.
+    const auto killedAfter = [](int told, const std::function<void(int)>& write) {
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipe[0]);
+            write(pipe[1]);
+            ::_exit(1); // it could not write: the parent reads the pipe's end
+        }
+        ::close(pipe[1]);
+        char byte = 0;
+        for (int i = 0; i < told; ++i) {
+            ASSERT_EQ(::read(pipe[0], &byte, 1), 1) << "the writer ended before it wrote";
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(pipe[0]);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    };
+
+    // Between the write and the close, exactly.
+    killedAfter(1, [&path](int tell) {
+        auto file = system::openForAppending(path);
+        const std::string line = "20261218T200100,Doubles,1001,typed\n";
+        if (file && file->writeAll(line)) {
+            [[maybe_unused]] const auto told = ::write(tell, "w", 1);
+            for (;;) {
+                ::pause();
+            }
+        }
+    });
+    // Anywhere in a run of appends.
+    killedAfter(50, [&path](int tell) {
+        for (MatchTime second = 0;; second = (second + 1) % 60) {
+            if (!appendCheckpoint(path, {20261218210000 + second, "Doubles", 1100},
+                                  CheckpointMark::typed)) {
+                return;
+            }
+            [[maybe_unused]] const auto told = ::write(tell, "w", 1);
+        }
+    });
+
+    const auto read = readRatingsFile(path);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_TRUE(read->refused.empty()) << read->refused.front().reason;
+    ASSERT_GE(read->checkpoints.size(), 52u);
+    EXPECT_EQ(read->checkpoints[0].mmr, 1000.0);
+    EXPECT_EQ(read->checkpoints[1].mmr, 1001.0);
+    const auto bytes = readFile(path);
+    EXPECT_TRUE(bytes.ends_with('\n')) << "the last line is whole";
+}
+#endif
 
 } // namespace
 } // namespace scorvane::test

@@ -1,3 +1,4 @@
+#include "matchfile/RatingsFile.h"
 #include "scorvane-report/watch/WatchCommand.h"
 
 #include "Files.h"
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -139,6 +142,46 @@ std::string withRatingText(const MatchRows& match, const std::string& rating) {
     return bytes.replace(bytes.find(placeholder), placeholder.size(), "," + rating + "\n");
 }
 
+// Online matches carry no rating: the ratings typed in give the session's change, on the
+// overlay at once and marked as typed, and a line taken back leaves it.
+TEST(LiveSession, TypedRatingsGiveTheSessionsChangeAsTheyAreTypedIn) {
+    Live live;
+    const auto& folder = live.season.path();
+    const auto ratings = folder / "ratings.csv";
+    live.options.overlay = folder / "live.html";
+    writeMatch(folder, duel("20261215T201500", "Online", true, std::nanf("")));
+    ASSERT_EQ(live.start(), std::nullopt) << live.err.str();
+    live.takeLines();
+    live.takeErr();
+    EXPECT_EQ(live.live->summary().modes.at(0).mmrNow, std::nullopt);
+
+    const auto revision = live.live->revision();
+    ASSERT_TRUE(appendCheckpoint(ratings, {20261215190000, "Online", 1000}, CheckpointMark::typed));
+    ASSERT_TRUE(
+        appendCheckpoint(ratings, {20261215203000, "Online", 1012.5}, CheckpointMark::typed));
+    live.poll();
+    auto mode = live.live->summary().modes.at(0);
+    EXPECT_EQ(mode.ratingSource, report::RatingSource::checkpoints);
+    EXPECT_EQ(mode.mmrStart, 1000.0);
+    EXPECT_EQ(mode.mmrNow, 1012.5);
+    EXPECT_EQ(mode.mmrChange, 12.5);
+    EXPECT_GT(live.live->revision(), revision);
+    EXPECT_NE(readFile(*live.options.overlay).find("1012.50 <span class=\"sv-typed\">typed</span>"),
+              std::string::npos);
+    EXPECT_EQ(live.takeLines(), std::vector<std::string>{}) << "a line is a match's";
+
+    ASSERT_TRUE(
+        appendCheckpoint(ratings, {20261215203000, "Online", 1012.5}, CheckpointMark::takenBack));
+    std::ofstream(ratings, std::ios::app) << "20261215T204500,Online,-3,typed\n";
+    live.poll();
+    mode = live.live->summary().modes.at(0);
+    EXPECT_EQ(mode.mmrStart, 1000.0);
+    EXPECT_EQ(mode.mmrNow, std::nullopt) << "none typed tonight: no change is made up";
+    EXPECT_EQ(live.takeErr(), "scorvane-report: skipped " + (folder / "ratings.csv").string() +
+                                  " line 5: MMR is not a rating from 0 to 3000 with at most two "
+                                  "decimals\n");
+}
+
 TEST(LiveSession, TakesEachSessionMatchOnceWhenItReadsWhole) {
     Live live(novasSession(true));
     const auto& folder = live.season.path();
@@ -174,13 +217,13 @@ TEST(LiveSession, TakesEachSessionMatchOnceWhenItReadsWhole) {
                   "no_result": 0, "modes": [
                   {"mode": "Duel", "matches": 2, "wins": 2, "losses": 0, "no_result": 0,
                    "current_streak": 2, "mmr_start": 700.0, "mmr_now": 720.25,
-                   "mmr_change": 20.25, "last10": "WW"}]})"));
+                   "mmr_change": 20.25, "mmr_source": "match files", "last10": "WW"}]})"));
     const auto nextDay = json::parse(lines[1]);
     EXPECT_EQ(nextDay["file"], "2026-12-16/Doubles/20261216T001000_Doubles_LOSS_0-0.csv");
     EXPECT_EQ(nextDay["session"]["modes"][0],
               json::parse(R"({"mode": "Doubles", "matches": 1, "wins": 0, "losses": 1,
                   "no_result": 0, "current_streak": -1, "mmr_start": 1100.0, "mmr_now": 1100.0,
-                  "mmr_change": 0.0, "last10": "L"})"));
+                  "mmr_change": 0.0, "mmr_source": "match files", "last10": "L"})"));
     EXPECT_EQ(nextDay["session"]["matches"], 3);
 
     // Long after, nothing more and no file said twice.

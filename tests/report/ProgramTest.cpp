@@ -116,6 +116,8 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
            {"mmr_change", 7.793},
            {"mmr_peak", 920.25},
            {"mmr_peak_stamp", "20261216T100000"},
+           {"mmr_source", "match files"},
+           {"checkpoints", json::array()},
            {"avg",
             {{"score", 763.0 / 3.0},
              {"goals", 7.0 / 3.0},
@@ -136,6 +138,8 @@ TEST(ReportProgram, JsonOfAMixedSeason) {
            {"mmr_change", 0.0},
            {"mmr_peak", 600.0},
            {"mmr_peak_stamp", "20261216T110000"},
+           {"mmr_source", "match files"},
+           {"checkpoints", json::array()},
            {"avg",
             {{"score", 50.0}, {"goals", 0.0}, {"assists", 2.0}, {"saves", 3.0}, {"shots", 4.0}}}}}},
         {"days",
@@ -664,6 +668,9 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         int status;
         std::string err; // a part of standard error
     };
+    TempDir typed;
+    const auto typedRatings = typed / "ratings.csv";
+    writeFile(typedRatings, "Timestamp,Game mode,MMR,Source\n20261215T120000,Duel,900,typed\n");
     std::vector<Case> cases = {
         {{}, 2, "no FOLDER given"},
         {{good, good}, 2, "more than one FOLDER"},
@@ -703,6 +710,8 @@ TEST(ReportProgram, ExitStatusForBadUsageAndBadFolders) {
         // A match file under another name.
         {{"--html", links / "hard.html", good}, 2, "hard.html is a match file; write the page"},
         {{"--watch", "--overlay", links / "hard.html", good}, 2, "hard.html is a match file"},
+        // The ratings typed in are no sheet's to replace.
+        {{"--sheet", typedRatings, good}, 2, "ratings.csv is the ratings file; write the sheet"},
         {{"--html", good, good}, 2, "is a folder"},
         {{"--html", empty / "no-such-folder/page.html", good},
          1,
@@ -982,6 +991,57 @@ TEST(ReportProgram, RatingsThatAreNotNumbersStayOutOfTheFigures) {
     for (const char* text : {"nan", "inf", "NaN"}) {
         EXPECT_EQ(html.find(std::string("MMR ") + text), std::string::npos) << text;
     }
+}
+
+TEST(ReportProgram, TypedRatingsStandInForOnlineMatchesAndSayWhereTheyComeFrom) {
+    TempDir folder;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    writeMatch(folder.path(), duel("20261215T100000", "Online", true, nan));
+    writeMatch(folder.path(), duel("20261215T110000", "Online", false, nan));
+    writeMatch(folder.path(), duel("20261215T120000", "Offline", true, 700.0f));
+    writeFile(folder / "ratings.csv", "Timestamp,Game mode,MMR,Source\n"
+                                      "20261215T093000,Online,1000,typed\n"
+                                      "20261215T103000,Online,1012.5,typed\n"
+                                      "20261215T103000,Online,1e9,typed\n"
+                                      "20261215T113000,Online,1004,typed\n"
+                                      "20261215T113000,Offline,2000,typed\n");
+    const auto page = folder / "page.html";
+
+    const auto asJson = report({"--json", folder.path().string()});
+    const auto table = report({"--html", page, folder.path().string()});
+
+    ASSERT_EQ(asJson.exitCode, 0) << asJson.err;
+    EXPECT_EQ(asJson.err, "scorvane-report: skipped " + (folder / "ratings.csv") +
+                              " line 4: MMR is not a rating from 0 to 3000 with at most two "
+                              "decimals\n");
+    const auto out = json::parse(asJson.out);
+    EXPECT_EQ(out["files"], 3) << "ratings.csv is no match file";
+    EXPECT_EQ(out["skipped"], 0);
+    const auto& offline = out["modes"][0];
+    EXPECT_EQ(offline["mmr_source"], "match files");
+    EXPECT_EQ(offline["mmr_last"], 700.0) << "a checkpoint never replaces a file's rating";
+    EXPECT_EQ(offline["checkpoints"].size(), 1u);
+    const auto& online = out["modes"][1];
+    EXPECT_EQ(online["mmr_source"], "typed checkpoints");
+    EXPECT_EQ(online["mmr_first"], 1000.0);
+    EXPECT_EQ(online["mmr_last"], 1004.0);
+    EXPECT_EQ(online["mmr_change"], 4.0);
+    EXPECT_EQ(online["mmr_peak"], 1012.5);
+    EXPECT_EQ(online["mmr_peak_stamp"], "20261215T103000");
+    EXPECT_EQ(online["checkpoints"], json::parse(R"([{"stamp": "20261215T093000", "mmr": 1000.0},
+                              {"stamp": "20261215T103000", "mmr": 1012.5},
+                              {"stamp": "20261215T113000", "mmr": 1004.0}])"));
+
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find("1000 typed  1004 typed  +4 typed  1012.5 typed"), std::string::npos)
+        << table.out;
+    EXPECT_NE(table.out.find("MMR typed: "), std::string::npos) << table.out;
+    const auto html = readFile(page);
+    EXPECT_EQ(occurrences(html, "<polygon class=\"checkpoint\""), 6u)
+        << "three checkpoints in each drawing";
+    EXPECT_EQ(occurrences(html, "<polyline class=\"checkpoint-line\""), 2u);
+    EXPECT_EQ(occurrences(html, "<circle"), 2u) << "only Offline's one rated match is a dot";
+    EXPECT_NE(html.find("the diamonds are the ratings you typed in"), std::string::npos);
 }
 
 TEST(ReportProgram, NamesCannotSteerTheTerminalOrBreakTheJson) {

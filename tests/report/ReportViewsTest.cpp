@@ -1,5 +1,6 @@
 #include "scorvane-report/views/DisplayWidth.h"
 #include "scorvane-report/views/Page.h"
+#include "scorvane-report/views/RatingForm.h"
 #include "scorvane-report/views/ReportTexts.h"
 #include "scorvane-report/views/Summary.h"
 #include "scorvane-report/views/TextTables.h"
@@ -341,6 +342,19 @@ TEST(ReportSummary, BestHourAndWeekdayOfTenMatchesOrMore) {
             EXPECT_NE(table.find("\n" + c.line + "\n\n"), std::string::npos) << table;
         }
     }
+}
+
+TEST(RatingForm, OffersTheModesGivenInTheirOrderEscapedWithTheToken) {
+    const auto form = report::renderRatingForm({"Duel", "<b>\"Hoops\"</b>", ""}, "a1b2");
+    EXPECT_NE(form.find("data-token=\"a1b2\""), std::string::npos);
+    const auto duel = form.find("<option value=\"Duel\">Duel</option>");
+    const auto hoops = form.find("<option value=\"&lt;b&gt;&quot;Hoops&quot;&lt;/b&gt;\">");
+    ASSERT_NE(duel, std::string::npos) << form;
+    ASSERT_NE(hoops, std::string::npos) << form;
+    EXPECT_LT(duel, hoops) << "in the order given: the latest played first";
+    EXPECT_EQ(form.find("<b>"), std::string::npos);
+    EXPECT_NE(form.find("type=\"number\" min=\"0\" max=\"3000\" step=\"0.01\""), std::string::npos);
+    EXPECT_NE(form.find("'X-Scorvane-Token': form.dataset.token"), std::string::npos);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "scorvane/Companion.h"
 
 #include "BuiltFiles.h"
+#include "matchfile/RatingsFile.h"
 #include "scorvane-report/views/Overlay.h"
 #include "scorvane-report/watch/Watch.h"
 
@@ -247,6 +248,10 @@ private:
     std::optional<report::LiveSession> live_;
 };
 
+void appendText(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary | std::ios::app) << text;
+}
+
 void moveTo(const fs::path& from, const fs::path& to) {
     fs::create_directories(to.parent_path());
     fs::rename(from, to);
@@ -334,6 +339,17 @@ TEST(LiveSite, SeasonEqualsTheReportOfTheFolderAfterEachChange) {
          [&] { fs::rename(root / "2026-12-13" / "Duel", root / "2026-12-13" / "Renamed"); }},
         {"a folder moved out", [&] { moveTo(root / "2026-12-13", gone / "2026-12-13"); }},
         {"a folder moved in", [&] { moveTo(gone / "2026-12-13", root / "2026-12-13"); }},
+        {"a rating typed in",
+         [&] {
+             ASSERT_TRUE(appendCheckpoint(root / "ratings.csv", {20261214190000, "Duel", 1000},
+                                          CheckpointMark::typed));
+         }},
+        {"a line that is no rating", [&] { appendText(root / "ratings.csv", "one,cell\n"); }},
+        {"a rating taken back",
+         [&] {
+             ASSERT_TRUE(appendCheckpoint(root / "ratings.csv", {20261214190000, "Duel", 1000},
+                                          CheckpointMark::takenBack));
+         }},
         {"the save folder removed", [&] { fs::remove_all(root); }},
         {"the save folder made again, then a match in it", [&] { write("20261215T210000", true); }},
     };

@@ -14,6 +14,11 @@ report::Report reportOf(const std::filesystem::path& folder, const report::Repor
         season.read(path);
     }
     EXPECT_TRUE(search.unreadFolders.empty());
+    const auto ratings = readRatingsFile(folder / "ratings.csv");
+    EXPECT_TRUE(ratings) << ratings.error();
+    if (ratings) {
+        season.setCheckpoints(ratings->checkpoints);
+    }
     const auto built = report::buildReport(season, options);
     EXPECT_TRUE(built.has_value());
     return built.value_or(report::Report{});

@@ -6,7 +6,8 @@
 
 namespace scorvane::test {
 
-// The report of every match file below folder, as the report program builds it; a folder left
+// The report of every match file below folder and of the ratings typed in there, as the report
+// program builds it; a folder left
 // unread or no report fails the test.
 report::Report reportOf(const std::filesystem::path& folder,
                         const report::ReportOptions& options = {});

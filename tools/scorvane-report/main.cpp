@@ -2,6 +2,7 @@
 
 #include "DroppedFolder.h"
 #include "matchfile/FolderWalk.h"
+#include "matchfile/RatingsFile.h"
 #include "platform/CommandLine.h"
 #include "scorvane-report/output/OutputFile.h"
 #include "scorvane-report/views/DisplayWidth.h"
@@ -37,8 +38,10 @@ using namespace scorvane::platform;
 using scorvane::findMatchFiles;
 using scorvane::isMatchFileName;
 using scorvane::kFirstYear;
+using scorvane::kRatingsFileName;
 using scorvane::MatchTime;
 using scorvane::parseMatchTime;
+using scorvane::readRatingsFile;
 using scorvane::system::pathFromUtf8;
 using scorvane::system::utf8Path;
 
@@ -257,6 +260,23 @@ void readFiles(const std::vector<std::filesystem::path>& paths, Season& season) 
     }
 }
 
+// The ratings the player typed in, from ratings.csv in the folder given; each line refused
+// said on standard error, the others read.
+void readRatings(const std::filesystem::path& folder, Season& season) {
+    const auto path = folder / std::string(kRatingsFileName);
+    auto ratings = readRatingsFile(path);
+    if (!ratings) {
+        std::cerr << "scorvane-report: skipped " << terminalText(utf8Path(path)) << ": "
+                  << terminalText(ratings.error()) << "\n";
+        return;
+    }
+    for (const auto& refused : ratings->refused) {
+        std::cerr << "scorvane-report: skipped " << terminalText(utf8Path(path)) << " line "
+                  << refused.line << ": " << terminalText(refused.reason) << "\n";
+    }
+    season.setCheckpoints(std::move(ratings->checkpoints));
+}
+
 // columns: the console's width, which the text report must fit; nothing when it may run as
 // wide as its tables.
 std::string reportText(const Arguments& arguments, const Report& report,
@@ -331,6 +351,7 @@ int report(const Arguments& arguments, std::optional<std::size_t> columns) {
     }
     Season season;
     readFiles(*paths, season);
+    readRatings(folder, season);
     auto report = buildReport(season, arguments.report);
     if (!report) {
         std::cerr << "scorvane-report: none of the " << paths->size() << " files below "

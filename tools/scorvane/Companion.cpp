@@ -1,5 +1,8 @@
 #include "Companion.h"
 
+#include "RatingsPosts.h"
+#include "serving/Server.h"
+
 #include "platform/Browser.h"
 #include "platform/StopRequests.h"
 #include "platform/Utf8.h"
@@ -144,6 +147,9 @@ void Companion::run() {
     // The pages are served and their address said first, whatever the folder's state: they
     // show the season once it can be read.
     serving::Server server(site.routes());
+    // The only writes: a rating typed on the page, and taking one back.
+    server.acceptPosts(
+        ratingsPosts(options_.folder, site.token(), [&site] { return site.modes(); }));
     if (const auto failure = server.listen(options_.listen)) {
         const auto where = options_.listen.address + ":" + std::to_string(options_.listen.port);
         err << "scorvane: cannot serve the pages at " << where << ": "

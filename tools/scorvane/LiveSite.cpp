@@ -6,10 +6,12 @@
 #include "scorvane-report/views/MatchList.h"
 #include "scorvane-report/views/Overlay.h"
 #include "scorvane-report/views/Page.h"
+#include "scorvane-report/views/RatingForm.h"
 #include "scorvane-report/views/SafeText.h"
 #include "season/Report.h"
 #include "system/Unicode.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 #include <utility>
@@ -86,7 +88,7 @@ LiveSite::LiveSite(std::filesystem::path folder, std::optional<std::string> play
       tonightJson_(
           std::make_shared<const std::string>(report::tonightJson(std::nullopt, kNoSession, {}))),
       gameJson_(std::make_shared<const std::string>(R"({"connected":false})")),
-      evening_(std::make_shared<const std::string>(report::renderEvening())) {}
+      evening_(std::make_shared<const std::string>(report::renderEvening())), token_(runToken()) {}
 
 void LiveSite::file(const std::filesystem::path& file, std::string_view bytes) {
     if (auto reason = parser_.parse(bytes)) {
@@ -137,6 +139,16 @@ void LiveSite::addToSeason(report::Season& season, const Files::value_type& file
     }
 }
 
+void LiveSite::ratings(const std::vector<Checkpoint>& checkpoints) {
+    checkpoints_ = checkpoints;
+    {
+        // The list of matches may be reading the season shown.
+        const std::lock_guard lock(mutex_);
+        season_->setCheckpoints(checkpoints_);
+    }
+    seasonChanged_ = true;
+}
+
 void LiveSite::sessionMatch(const std::string& jsonLine) {
     lines_.push_back(jsonLine);
 }
@@ -183,6 +195,7 @@ void LiveSite::refreshSeason() {
     std::unique_ptr<report::Season> summed;
     if (resum_) {
         summed = std::make_unique<report::Season>();
+        summed->setCheckpoints(checkpoints_);
         for (const auto& file : files_) {
             addToSeason(*summed, file);
         }
@@ -198,6 +211,25 @@ void LiveSite::refreshSeason() {
     }
     appended_.clear();
     const auto& season = summed ? *summed : *season_;
+    // The latest match of each mode, for the modes a rating may be typed for.
+    std::vector<MatchTime> latest(season.modeCount(), 0);
+    for (const auto& file : season.files()) {
+        latest[file.mode] = std::max(latest[file.mode], file.time);
+    }
+    std::vector<std::uint32_t> order(season.modeCount());
+    for (std::uint32_t mode = 0; mode < order.size(); ++mode) {
+        order[mode] = mode;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return latest[a] > latest[b]; });
+    std::vector<std::string> modes;
+    for (const auto mode : order) {
+        modes.emplace_back(season.mode(mode));
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        modes_ = std::move(modes);
+    }
     auto player = player_ ? player_ : sessionPlayer();
     // Without --player the season is the name in the most files, which the report says in
     // its own words, unless the session's player is another (a tie settled by the player at
@@ -315,6 +347,15 @@ serving::Page LiveSite::matchList(std::string_view query) const {
     return serving::Page{"application/json",
                          report::renderMatchList(*season_, matchOrder_->newestFirst,
                                                  matchOrder_->player, folder_, *wanted)};
+}
+
+std::vector<std::string> LiveSite::modes() const {
+    const std::lock_guard lock(mutex_);
+    return modes_;
+}
+
+std::string LiveSite::ratingForm() const {
+    return report::renderRatingForm(modes(), token_);
 }
 
 std::optional<std::string> LiveSite::sessionPlayer() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RatingsPosts.h"
 #include "scorvane-report/views/Page.h"
 #include "scorvane-report/watch/WatchCommand.h"
 #include "season/Report.h"
@@ -37,6 +38,7 @@ public:
     void unlisted(const std::filesystem::path& folder) override;
     void listed(const std::filesystem::path& folder) override;
     void sessionMatch(const std::string& jsonLine) override;
+    void ratings(const std::vector<Checkpoint>& checkpoints) override;
 
     // After each start or poll of the watch: brings the overlay and the session up to date
     // and gives the JSON lines of the matches that came into the session since, to be
@@ -48,6 +50,13 @@ public:
     void gameConnected(bool connected);
 
     serving::Routes routes();
+    // The game modes of the season's match files, the latest played first: the modes a
+    // rating may be typed for. Safe from any thread.
+    std::vector<std::string> modes() const;
+    // This run's token, which a write must carry (see ratingsPosts), and the "My rating now"
+    // form for the page, which carries it.
+    const std::string& token() const { return token_; }
+    std::string ratingForm() const;
 
 private:
     using Text = std::shared_ptr<const std::string>;
@@ -77,6 +86,7 @@ private:
     std::set<std::filesystem::path> unlisted_;
     // Written by the watch's thread alone; while the list below shows it, under mutex_.
     std::unique_ptr<report::Season> season_ = std::make_unique<report::Season>();
+    std::vector<Checkpoint> checkpoints_; // kept apart: the season is summed again from files
     bool resum_ = false;
     std::vector<std::filesystem::path> appended_;
     bool seasonChanged_ = true;
@@ -107,6 +117,8 @@ private:
     Text evening_;
     // The report the season's page was made from, for the rows it loads when asked.
     std::shared_ptr<const report::Report> report_;
+    std::vector<std::string> modes_;
+    const std::string token_;
 };
 
 } // namespace scorvane::program

@@ -184,7 +184,10 @@ parseQuery(std::string_view query, const std::vector<std::string_view>& names, s
     }
 }
 
-Verdict route(const RequestHead& request, const HostValues& hosts, const Routes& routes) {
+namespace {
+
+// The Host checks every request passes first.
+std::optional<Verdict> hostRefusal(const RequestHead& request, const HostValues& hosts) {
     if (request.repeatedHost) {
         return Verdict::badRequest;
     }
@@ -196,6 +199,80 @@ Verdict route(const RequestHead& request, const HostValues& hosts, const Routes&
     // A loopback name from another machine is no browser's: nothing there leads to us by it.
     if (!named(hosts.network) && !(request.fromThisMachine && named(hosts.local))) {
         return Verdict::wrongHost;
+    }
+    return std::nullopt;
+}
+
+// The media type of a Content-Type, without its parameters or the spaces around it.
+std::string_view mediaType(std::string_view contentType) {
+    auto type = contentType.substr(0, contentType.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) {
+        type.remove_suffix(1);
+    }
+    while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) {
+        type.remove_prefix(1);
+    }
+    return type;
+}
+
+// Every byte looked at, so that the time taken tells nothing of how much matched.
+bool sameToken(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    unsigned char differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return differ == 0;
+}
+
+} // namespace
+
+Verdict routePost(const RequestHead& request, const HostValues& hosts, const Routes& routes,
+                  const PostRoutes& posts) {
+    if (const auto refused = hostRefusal(request, hosts)) {
+        return *refused;
+    }
+    if (request.method == "POST" && posts.handlers.contains(targetPath(request.target))) {
+        return Verdict::post;
+    }
+    return route(request, hosts, routes);
+}
+
+std::optional<PostRefusal> refusePost(const PostHead& head, std::string_view token) {
+    if (!head.origin) {
+        return PostRefusal{403, "a write is taken only from the page itself: no Origin"};
+    }
+    if (!sameText(*head.origin, "http://" + std::string(head.host))) {
+        return PostRefusal{403, "a write is taken only from the page itself, not from " +
+                                    quoted(*head.origin)};
+    }
+    if (head.fetchSite && !sameText(*head.fetchSite, "same-origin")) {
+        return PostRefusal{403, "a write is taken only from the page itself: Sec-Fetch-Site " +
+                                    quoted(*head.fetchSite)};
+    }
+    if (token.empty() || !head.token || !sameToken(*head.token, token)) {
+        return PostRefusal{403, "a write is taken only from the page itself: without this "
+                                "run's token (load the page again)"};
+    }
+    const auto type = head.contentType ? mediaType(*head.contentType) : std::string_view{};
+    if (!sameText(type, "application/x-www-form-urlencoded") &&
+        !sameText(type, "application/json")) {
+        return PostRefusal{400, "takes application/x-www-form-urlencoded or application/json, "
+                                "not " +
+                                    quoted(type)};
+    }
+    if (head.bodyBytes > kLargestPostBody) {
+        return PostRefusal{400, "takes at most " + std::to_string(kLargestPostBody) +
+                                    " bytes, not " + std::to_string(head.bodyBytes)};
+    }
+    return std::nullopt;
+}
+
+Verdict route(const RequestHead& request, const HostValues& hosts, const Routes& routes) {
+    if (const auto refused = hostRefusal(request, hosts)) {
+        return *refused;
     }
     if (request.method != "GET" && request.method != "HEAD") {
         return Verdict::wrongMethod;

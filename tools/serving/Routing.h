@@ -52,6 +52,47 @@ private:
 };
 using Routes = std::map<std::string, Handler, std::less<>>;
 
+// A write from the server's own page, handed to its route once the server has found that it
+// came from there: the body, at most kLargestPostBody bytes, of one of kPostTypes.
+struct PostRequest {
+    std::string_view contentType; // as sent, parameters and all
+    std::string_view body;
+};
+// What a write is answered with, in words for the page: 200 for done, 400 for a refusal.
+struct PostAnswer {
+    unsigned status = 200;
+    std::string text;
+};
+using PostHandler = std::function<PostAnswer(const PostRequest&)>;
+// The routes that take POST, the only ones that change anything, and the token this run's
+// pages carry: a page elsewhere cannot read it, so it cannot send it.
+struct PostRoutes {
+    std::string token;
+    std::map<std::string, PostHandler, std::less<>> handlers;
+};
+
+inline constexpr std::size_t kLargestPostBody = 1024;
+// The field the page's script sends the token in.
+inline constexpr std::string_view kTokenField = "X-Scorvane-Token";
+
+// What a POST's head tells of where it came from.
+struct PostHead {
+    std::string_view host; // the Host the route took
+    std::optional<std::string_view> origin;
+    std::optional<std::string_view> fetchSite; // Sec-Fetch-Site, which not every browser sends
+    std::optional<std::string_view> token;
+    std::optional<std::string_view> contentType;
+    std::size_t bodyBytes = 0;
+};
+struct PostRefusal {
+    unsigned status = 403; // 403 for not from the page itself, 400 for a body not taken
+    std::string reason;
+};
+// Nothing for a write from the page itself: its Origin the page's own address (http:// and
+// the Host), Sec-Fetch-Site same-origin where sent, this run's token, and a body of at most
+// kLargestPostBody bytes, form-encoded or JSON. Else why not.
+std::optional<PostRefusal> refusePost(const PostHead& head, std::string_view token);
+
 // The path whose answer is the stream of published events.
 inline constexpr std::string_view kEventsPath = "/events";
 
@@ -74,6 +115,7 @@ enum class Verdict {
     wrongHost,   // 421
     wrongMethod, // 405
     notFound,    // 404
+    post,        // a POST to one of the post routes, to be checked with refusePost
 };
 
 // The Host values a request may name the server by; another one is a page elsewhere reaching
@@ -95,6 +137,10 @@ std::string hostName(const std::string& address);
 // Decides a request in this order: one Host, that Host, method, path. The query is not part
 // of the path.
 Verdict route(const RequestHead& request, const HostValues& hosts, const Routes& routes);
+
+// A POST: one Host, that Host, then a path of the post routes (else, as route() decides).
+Verdict routePost(const RequestHead& request, const HostValues& hosts, const Routes& routes,
+                  const PostRoutes& posts);
 
 // The path of a target: up to '?' or '#'.
 std::string_view targetPath(std::string_view target);

@@ -111,6 +111,7 @@ struct Server::State {
     std::uint64_t firstKept() const { return kept.empty() ? nextId : kept.front().id; }
 
     Routes routes;
+    PostRoutes posts;
     Limits limits;
     Server::OwnAddresses ownAddresses;
     HostValues hosts;
@@ -245,7 +246,10 @@ private:
                                request.count(http::field::host) > 1, fromThisMachine()};
         const bool headOnly = request.method() == http::verb::head;
         const bool keepAlive = request.keep_alive();
-        switch (route(head, state_.hosts, state_.routes)) {
+        switch (routePost(head, state_.hosts, state_.routes, state_.posts)) {
+        case Verdict::post:
+            answerPost(head);
+            return;
         case Verdict::badRequest:
             refuse(http::status::bad_request, "a request names one Host");
             return;
@@ -284,6 +288,31 @@ private:
         respond(static_cast<http::status>(page.status), page.contentType,
                 page.body ? std::move(page.body) : std::make_shared<const std::string>(), headOnly,
                 keepAlive);
+    }
+
+    // A write: taken only from the server's own page, and answered in words.
+    void answerPost(const RequestHead& head) {
+        const auto& request = parser_->get();
+        const auto field = [&](std::string_view name) -> std::optional<std::string_view> {
+            const auto found = request.find(beast::string_view(name.data(), name.size()));
+            return found == request.end() ? std::nullopt : std::optional(view(found->value()));
+        };
+        const PostHead post{head.host.value_or(""), field("Origin"),       field("Sec-Fetch-Site"),
+                            field(kTokenField),     field("Content-Type"), request.body().size()};
+        if (const auto refusal = refusePost(post, state_.posts.token)) {
+            respond(static_cast<http::status>(refusal->status), "text/plain; charset=utf-8",
+                    refusal->reason + "\n", false, false);
+            return;
+        }
+        PostAnswer answer;
+        try {
+            answer = state_.posts.handlers.find(targetPath(head.target))
+                         ->second({*post.contentType, request.body()});
+        } catch (const std::exception&) {
+            answer = {500, "the write could not be made"};
+        }
+        respond(static_cast<http::status>(answer.status), "text/plain; charset=utf-8",
+                answer.text + "\n", false, request.keep_alive());
     }
 
     bool fromThisMachine() {
@@ -535,6 +564,10 @@ Server::Server(Routes routes, Limits limits, OwnAddresses ownAddresses)
 
 Server::~Server() {
     stop();
+}
+
+void Server::acceptPosts(PostRoutes posts) {
+    state_->posts = std::move(posts);
 }
 
 std::optional<ListenFailure> Server::listen(const Endpoint& endpoint) {

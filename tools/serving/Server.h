@@ -38,9 +38,9 @@ struct ListenFailure {
 // pages answered from memory, and the published events as Server-Sent Events
 // on /events, each with an id; the latest are kept for a client that comes back with
 // Last-Event-ID. It refuses a request with two Host fields (400), for another Host (421),
-// another method than GET and HEAD (405), another path (404) and one over the size limit (413,
-// 431). A loopback Host is taken from a client on this machine alone; listening on a network
-// address, this machine's own addresses on the port are taken from anyone.
+// another method than GET and HEAD (405) but a POST to a post route, another path (404) and
+// one over the size limit (413, 431). A loopback Host is taken from a client on this machine alone;
+// listening on a network address, this machine's own addresses on the port are taken from anyone.
 class Server {
 public:
     // This machine's own addresses, not loopback, as text; by default read from the system.
@@ -51,6 +51,8 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
+    // The routes that take POST (see refusePost), before listen; none by default.
+    void acceptPosts(PostRoutes posts);
     // Binds and starts serving. Port 0 takes any free port. A failure is returned, the address
     // in use among them, and nothing is served.
     std::optional<ListenFailure> listen(const Endpoint& endpoint);

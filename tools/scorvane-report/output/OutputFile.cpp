@@ -2,6 +2,7 @@
 
 #include "matchfile/MatchFile.h"
 #include "matchfile/MatchFileWriter.h"
+#include "matchfile/RatingsFile.h"
 #include "scorvane-report/views/SafeText.h"
 #include "system/FileWriting.h"
 #include "system/Unicode.h"
@@ -30,6 +31,9 @@ std::optional<std::string> refusalOf(const FileAtPath& found) {
         MatchFileParser().startsAsMatchFile(found.start)) {
         return "is a match file";
     }
+    if (found.kind == FileAtPath::Kind::regularFile && startsAsRatingsFile(found.start)) {
+        return "is the ratings file";
+    }
     return std::nullopt;
 }
 
@@ -38,7 +42,7 @@ std::optional<std::string> refusal(const std::filesystem::path& path, const File
         std::error_code error;
         if (found.kind == FileAtPath::Kind::regularFile &&
             std::filesystem::is_symlink(path, error)) {
-            return "is a link to a match file";
+            return "is a link to " + why->substr(3); // past "is "
         }
         return why;
     }

@@ -57,6 +57,32 @@ std::vector<MatchLabel> matchLabels(const std::vector<MatchPoint>& points,
     return labels;
 }
 
+// The ratings the player typed in: marks of their own, joined only to each other.
+void appendCheckpoints(std::string& out, const ModeSummary& mode,
+                       const std::function<double(MatchTime)>& x,
+                       const std::function<double(double)>& y) {
+    const auto at = [](double value) { return fixedDecimals(value, 1); };
+    std::string line;
+    for (const auto& checkpoint : mode.checkpoints) {
+        fmt::format_to(std::back_inserter(line), "{}{},{}", line.empty() ? "" : " ",
+                       at(x(checkpoint.time)), at(y(checkpoint.mmr)));
+    }
+    if (mode.checkpoints.size() > 1) {
+        fmt::format_to(std::back_inserter(out),
+                       R"(<polyline class="checkpoint-line" points="{}"/>)"
+                       "\n",
+                       line);
+    }
+    for (const auto& checkpoint : mode.checkpoints) {
+        const double cx = x(checkpoint.time), cy = y(checkpoint.mmr);
+        fmt::format_to(std::back_inserter(out),
+                       R"(<polygon class="checkpoint" points="{},{} {},{} {},{} {},{}">)"
+                       "<title>Typed in {}: MMR {}</title></polygon>\n",
+                       at(cx), at(cy - 6), at(cx + 6), at(cy), at(cx), at(cy + 6), at(cx - 6),
+                       at(cy), clockTime(checkpoint.time), formatRating(checkpoint.mmr));
+    }
+}
+
 } // namespace
 
 void appendChart(std::string& out, const std::string& player, const ModeSummary& mode,
@@ -69,20 +95,33 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
     const auto& points = mode.points;
     double low = 0, high = 0;
     bool anyRating = false;
-    for (const auto& point : points) {
-        if (isRating(point.mmr)) {
-            low = anyRating ? std::min(low, point.mmr) : point.mmr;
-            high = anyRating ? std::max(high, point.mmr) : point.mmr;
+    const bool typed = mode.ratingSource == RatingSource::checkpoints;
+    const auto take = [&](double mmr) {
+        if (isRating(mmr)) {
+            low = anyRating ? std::min(low, mmr) : mmr;
+            high = anyRating ? std::max(high, mmr) : mmr;
             anyRating = true;
+        }
+    };
+    for (const auto& point : points) {
+        take(point.mmr);
+    }
+    if (typed) {
+        for (const auto& checkpoint : mode.checkpoints) {
+            take(checkpoint.mmr);
         }
     }
     const ValueAxis axis = valueAxis(low, high);
     constexpr double kInset = 12; // keeps the first and last point off the axes
-    const std::function<double(std::size_t)> x = [&](std::size_t index) {
+    // A position between two matches is a fraction of the way.
+    const auto between = [&](double position) {
         return points.size() == 1 ? kLeft + kPlotWidth / 2
                                   : kLeft + kInset +
-                                        (kPlotWidth - 2 * kInset) * static_cast<double>(index) /
+                                        (kPlotWidth - 2 * kInset) * position /
                                             static_cast<double>(points.size() - 1);
+    };
+    const std::function<double(std::size_t)> x = [&](std::size_t index) {
+        return between(static_cast<double>(index));
     };
     const auto y = [&](double value) {
         return kTop + (axis.top - value) / (axis.top - axis.bottom) * kPlotHeight;
@@ -90,8 +129,8 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
     const auto at = [](double value) { return fixedDecimals(value, 1); };
 
     const auto title =
-        fmt::format("MMR of {} in {} over {} match{}", htmlText(player), htmlText(modeName(mode)),
-                    points.size(), points.size() == 1 ? "" : "es");
+        fmt::format("MMR of {} in {} over {} match{}{}", htmlText(player), htmlText(modeName(mode)),
+                    points.size(), points.size() == 1 ? "" : "es", typed ? ", as typed in" : "");
     auto to = std::back_inserter(out);
     fmt::format_to(to,
                    R"(<svg class="mmr-chart {}" role="img" aria-label="{}" viewBox="0 0 {} {}" )"
@@ -175,6 +214,19 @@ void appendChart(std::string& out, const std::string& player, const ModeSummary&
                        "<title>Match {}, {}: {}, MMR {}</title></circle>\n",
                        result, at(x(i)), at(y(point.mmr)), i + 1, clockTime(point.time), result,
                        formatRating(point.mmr));
+    }
+    if (typed) {
+        appendCheckpoints(
+            out, mode,
+            [&](MatchTime time) {
+                // Halfway between the matches before and after it: no match is said to have had it.
+                const auto before = static_cast<double>(
+                    std::count_if(points.begin(), points.end(),
+                                  [time](const MatchPoint& p) { return p.time <= time; }));
+                return between(
+                    std::clamp(before - 0.5, 0.0, static_cast<double>(points.size() - 1)));
+            },
+            [&](double value) { return y(value); });
     }
     out += "</svg>\n";
 }

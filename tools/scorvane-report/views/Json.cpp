@@ -10,6 +10,15 @@
 namespace scorvane::report {
 namespace {
 
+// The ratings the player typed in for a mode, in time order.
+nlohmann::ordered_json checkpointsJson(const std::vector<CheckpointPoint>& checkpoints) {
+    auto out = nlohmann::ordered_json::array();
+    for (const auto& checkpoint : checkpoints) {
+        out.push_back({{"stamp", formatStamp(checkpoint.time)}, {"mmr", checkpoint.mmr}});
+    }
+    return out;
+}
+
 nlohmann::ordered_json numberOrNull(const std::optional<double>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
@@ -56,6 +65,9 @@ std::string renderJson(const Report& report) {
              {"mmr_peak", numberOrNull(mode.mmrPeak)},
              {"mmr_peak_stamp", mode.mmrPeak ? nlohmann::ordered_json(formatStamp(mode.mmrPeakTime))
                                              : nlohmann::ordered_json()},
+             {"mmr_source",
+              mode.ratingSource == RatingSource::checkpoints ? "typed checkpoints" : "match files"},
+             {"checkpoints", checkpointsJson(mode.checkpoints)},
              {"avg", averages({mode.avgScore, mode.avgGoals, mode.avgAssists, mode.avgSaves,
                                mode.avgShots})}});
     }

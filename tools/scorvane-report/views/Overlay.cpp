@@ -61,6 +61,7 @@ td { padding: 1px 16px 1px 0; }
 .sv-down, .sv-loss { color: var(--sv-loss); }
 .sv-none { color: var(--sv-none); }
 .sv-marks { letter-spacing: 1px; }
+.sv-typed { font-size: var(--sv-detail-size); opacity: 0.8; }
 .sv-more td { font-size: var(--sv-detail-size); opacity: 0.9; }
 .sv-latest { font-size: var(--sv-detail-size); margin-top: 6px; }
 .sv-latest + .sv-latest { margin-top: 0; }
@@ -132,7 +133,12 @@ void appendMode(std::string& out, const ModeSession& mode) {
                    R"(<td class="sv-streak {}">{}</td><td class="sv-mmr">{}</td><td>{}</td>)"
                    R"(<td class="sv-marks">)",
                    htmlText(modeName(mode.mode)), mode.currentStreak > 0 ? "sv-win" : "sv-loss",
-                   streak(mode.currentStreak), mode.mmrNow ? twoDecimals(*mode.mmrNow) : "-",
+                   streak(mode.currentStreak),
+                   mode.mmrNow ? twoDecimals(*mode.mmrNow) +
+                                     (mode.ratingSource == RatingSource::checkpoints
+                                          ? R"( <span class="sv-typed">typed</span>)"
+                                          : "")
+                               : "-",
                    mode.mmrChange ? signedChange(*mode.mmrChange) : "");
     for (const char result : mode.last10) {
         out += result == 'W'   ? "<span class=\"sv-win\">W</span>"

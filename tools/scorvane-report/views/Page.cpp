@@ -85,6 +85,7 @@ table.week .r0{background:#c8413a}table.week .r1{background:#d25f57}table.week .
 .mmr-chart .axis-title{font-size:15px;fill:#1d2330}
 .mmr-chart .line{fill:none;stroke:#3b6fd4;stroke-width:2}
 .mmr-chart .point.win{fill:#2f8f4e}.mmr-chart .point.loss{fill:#c8413a}.mmr-chart .point.none{fill:#8a8f98}
+.mmr-chart .checkpoint-line{fill:none;stroke:#7a4fc4;stroke-width:2;stroke-dasharray:6 4}.mmr-chart .checkpoint{fill:#7a4fc4}
 @media (max-width:40rem){body{margin:1rem auto;padding:0 .6rem}h1{font-size:1.35rem}table{font-size:.85rem}th[scope=row]{min-width:8rem;max-width:10rem}.mmr-chart.wide{display:none}.mmr-chart.narrow{display:block}table.week{font-size:.55rem;border-spacing:1px}table.week tr>:first-child{width:1.9rem}table.week td.many{font-size:.42rem}table.week .minor{visibility:hidden}}
 )";
 
@@ -307,6 +308,9 @@ std::string renderHtml(const Report& report, PageUse use) {
         out += "</p>\n<h2>Game modes</h2>\n<div class=\"table-scroll\">\n";
         appendHtmlTable(out, "modes", withNoResult(kModeHeader), modes);
         out += "</div>\n<p class=\"note\">" + std::string(kAveragesNote) + "</p>\n";
+        if (const auto note = typedNote(report.modes)) {
+            out += "<p class=\"note typed\">" + htmlText(*note) + "</p>\n";
+        }
         appendRecords(out, report.records);
         out += "<h2>Rating over the matches</h2>\n";
         for (const auto& mode : report.modes) {
@@ -315,6 +319,11 @@ std::string renderHtml(const Report& report, PageUse use) {
             if (!mode.mmrFirst) {
                 out += "<p class=\"note\">No match of this game mode has a rating.</p>\n";
             } else {
+                if (mode.ratingSource == RatingSource::checkpoints) {
+                    out +=
+                        "<p class=\"note typed\">No match of this game mode has a rating: the "
+                        "diamonds are the ratings you typed in, joined only to each other.</p>\n";
+                }
                 out += "<div class=\"chart-scroll\">\n";
                 appendChart(out, report.player, mode, kWideChart);
                 appendChart(out, report.player, mode, kNarrowChart);

@@ -14,6 +14,23 @@ std::string signedRating(double value) {
     return (value > 0 ? "+" : "") + formatRating(value);
 }
 
+std::string ratingFigure(std::string text, RatingSource source) {
+    if (source == RatingSource::checkpoints) {
+        text += " typed";
+    }
+    return text;
+}
+
+std::optional<std::string> typedNote(const std::vector<ModeSummary>& modes) {
+    if (std::none_of(modes.begin(), modes.end(), [](const ModeSummary& mode) {
+            return mode.ratingSource == RatingSource::checkpoints;
+        })) {
+        return std::nullopt;
+    }
+    return "MMR typed: no match file of the mode carries a rating, so the figures come from the "
+           "ratings you typed in (ratings.csv); nothing between two of them is estimated.";
+}
+
 std::string twoDecimals(double value) {
     return fixedDecimals(value, 2);
 }
@@ -152,10 +169,10 @@ Row modeRow(const ModeSummary& mode, std::string name) {
             std::to_string(mode.mvps),
             std::to_string(mode.longestWinStreak),
             streak(mode.currentStreak),
-            mode.mmrFirst ? formatRating(*mode.mmrFirst) : "-",
-            mode.mmrLast ? formatRating(*mode.mmrLast) : "-",
-            mode.mmrChange ? signedRating(*mode.mmrChange) : "-",
-            mode.mmrPeak ? formatRating(*mode.mmrPeak) : "-",
+            mode.mmrFirst ? ratingFigure(formatRating(*mode.mmrFirst), mode.ratingSource) : "-",
+            mode.mmrLast ? ratingFigure(formatRating(*mode.mmrLast), mode.ratingSource) : "-",
+            mode.mmrChange ? ratingFigure(signedRating(*mode.mmrChange), mode.ratingSource) : "-",
+            mode.mmrPeak ? ratingFigure(formatRating(*mode.mmrPeak), mode.ratingSource) : "-",
             mode.mmrPeak ? clockTime(mode.mmrPeakTime, false) : "-",
             fixedDecimals(mode.avgScore, 1),
             fixedDecimals(mode.avgGoals, 2),

@@ -3,6 +3,7 @@
 #include "season/Report.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,11 @@
 namespace scorvane::report {
 
 std::string signedRating(double value);
+// A rating figure with the word "typed" after it when it comes from the ratings the player
+// typed in, so that no one takes it for the game's.
+std::string ratingFigure(std::string text, RatingSource source);
+// Where any mode's rating figures come from typed checkpoints: what "typed" means.
+std::optional<std::string> typedNote(const std::vector<ModeSummary>& modes);
 // As the session's lines and overlay show a rating: two decimals.
 std::string twoDecimals(double value);
 // A rating change with two decimals and a plus when it went up: +12.50, -3.25, 0.00; with

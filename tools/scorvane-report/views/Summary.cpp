@@ -102,9 +102,12 @@ std::string renderSummary(const Report& report, std::size_t width) {
             row.push_back(std::to_string(mode.matches));
             row.push_back(std::move(record));
         }
-        row.insert(row.end(),
-                   {percent(mode.winRate), mode.mmrLast ? formatRating(*mode.mmrLast) : "-",
-                    mode.mmrChange ? signedRating(*mode.mmrChange) : "-"});
+        row.insert(
+            row.end(),
+            {percent(mode.winRate),
+             mode.mmrLast ? ratingFigure(formatRating(*mode.mmrLast), mode.ratingSource) : "-",
+             mode.mmrChange ? ratingFigure(signedRating(*mode.mmrChange), mode.ratingSource)
+                            : "-"});
         rows.push_back(std::move(row));
     }
     // The figures keep their width; names are cut to the room left.

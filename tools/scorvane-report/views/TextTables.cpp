@@ -44,6 +44,9 @@ std::string renderTable(const Report& report) {
     }
     appendTable(out, noResult ? withNoResult(kModeHeader) : kModeHeader, modes);
     out += std::string(kAveragesNote) + "\n";
+    if (const auto note = typedNote(report.modes)) {
+        out += *note + "\n";
+    }
     std::vector<Row> days;
     std::vector<int> dayCounts;
     for (const auto& day : report.days) {

@@ -1,5 +1,6 @@
 #include "Watch.h"
 
+#include "matchfile/RatingsFile.h"
 #include "season/Season.h"
 
 #include <algorithm>
@@ -285,7 +286,7 @@ void FolderWatch::changed(const std::filesystem::path& path, WatchEvents& events
         relist(path, events);
         return;
     }
-    if (!isMatchFileName(path)) {
+    if (!isMatchFileName(path) || isRatingsFileName(path)) {
         return;
     }
     const auto stamp = system_.stamp(path);

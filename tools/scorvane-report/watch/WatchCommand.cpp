@@ -52,16 +52,19 @@ std::string jsonLine(const SessionMatch& match, const SessionSummary& summary) {
     session["no_result"] = summary.noResult;
     session["modes"] = nlohmann::ordered_json::array();
     for (const auto& mode : summary.modes) {
-        session["modes"].push_back({{"mode", mode.mode},
-                                    {"matches", mode.matches},
-                                    {"wins", mode.wins},
-                                    {"losses", mode.losses},
-                                    {"no_result", mode.noResult},
-                                    {"current_streak", mode.currentStreak},
-                                    {"mmr_start", rating(mode.mmrStart)},
-                                    {"mmr_now", rating(mode.mmrNow)},
-                                    {"mmr_change", rating(mode.mmrChange)},
-                                    {"last10", mode.last10}});
+        session["modes"].push_back(
+            {{"mode", mode.mode},
+             {"matches", mode.matches},
+             {"wins", mode.wins},
+             {"losses", mode.losses},
+             {"no_result", mode.noResult},
+             {"current_streak", mode.currentStreak},
+             {"mmr_start", rating(mode.mmrStart)},
+             {"mmr_now", rating(mode.mmrNow)},
+             {"mmr_change", rating(mode.mmrChange)},
+             {"mmr_source",
+              mode.ratingSource == RatingSource::checkpoints ? "typed checkpoints" : "match files"},
+             {"last10", mode.last10}});
     }
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
@@ -80,6 +83,9 @@ std::string plainLine(const SessionMatch& match, const SessionSummary& summary) 
     if (mode != summary.modes.end()) {
         line += "  streak " + streak(mode->currentStreak);
         line += "  MMR " + (mode->mmrNow ? twoDecimals(*mode->mmrNow) : std::string("-"));
+        if (mode->mmrNow && mode->ratingSource == RatingSource::checkpoints) {
+            line += " typed";
+        }
         if (mode->mmrChange) {
             line += " (" + twoDecimalChange(*mode->mmrChange, true) + ")";
         }
@@ -111,8 +117,9 @@ WatchOptions withFolderItself(WatchOptions options) {
 
 LiveSession::LiveSession(WatchOptions options, WatchSystem& system, std::ostream& out,
                          std::ostream& err)
-    : options_(withFolderItself(std::move(options))), watch_(options_.folder, system), out_(out),
-      err_(err), session_(options_.sessionStart.value_or(localNow())) {}
+    : options_(withFolderItself(std::move(options))), system_(system),
+      watch_(options_.folder, system), out_(out), err_(err),
+      session_(options_.sessionStart.value_or(localNow())) {}
 
 std::optional<int> LiveSession::start() {
     std::error_code error;
@@ -126,6 +133,7 @@ std::optional<int> LiveSession::start() {
     firstFiles_.emplace();
     watch_.poll(*this);
     readNotWhole_.clear(); // nothing is in the session yet
+    followRatings();
     if (const auto status = pickPlayer()) {
         return status;
     }
@@ -230,6 +238,7 @@ std::optional<int> LiveSession::poll() {
     const auto revision = revision_;
     watch_.poll(*this);
     dropUnfinished();
+    const bool ratingsChanged = followRatings();
     std::vector<std::string> lines;
     if (player_.empty()) {
         if (!chosen_) {
@@ -240,8 +249,8 @@ std::optional<int> LiveSession::poll() {
              << " for " << terminalText(player_) << "\n";
         takeFirstFiles(lines);
     } else if (arrived_.empty()) {
-        if (revision_ != revision && options_.overlay) {
-            writePage(); // a match gone or changed
+        if ((revision_ != revision || ratingsChanged) && options_.overlay) {
+            writePage(); // a match gone or changed, or a typed rating
         }
         return std::nullopt;
     }
@@ -308,6 +317,45 @@ void LiveSession::writePage() {
              << "\n";
     }
     overlayFailed_ = error.has_value();
+}
+
+bool LiveSession::followRatings() {
+    const auto path = options_.folder / std::string(kRatingsFileName);
+    const auto stamp = system_.stamp(path);
+    if (stamp == ratingsStamp_) {
+        return false;
+    }
+    ratingsStamp_ = stamp;
+    Ratings ratings;
+    if (stamp) {
+        std::string bytes;
+        if (const auto error = system_.read(path, bytes)) {
+            err_ << options_.program << ": cannot read " << terminalText(system::utf8Path(path))
+                 << ": " << terminalText(*error) << "\n";
+        } else if (bytes.size() > kLargestRatingsFile) {
+            err_ << options_.program << ": skipped " << terminalText(system::utf8Path(path))
+                 << ": too large for a ratings file\n";
+        } else {
+            ratings = parseRatings(bytes);
+        }
+    }
+    for (const auto& refused : ratings.refused) {
+        err_ << options_.program << ": skipped " << terminalText(system::utf8Path(path)) << " line "
+             << refused.line << ": " << terminalText(refused.reason) << "\n";
+    }
+    if (options_.listener != nullptr) {
+        options_.listener->ratings(ratings.checkpoints);
+    }
+    if (!session_.setCheckpoints(std::move(ratings.checkpoints))) {
+        return false;
+    }
+    ++revision_;
+    // The session's figures moved without a match: its latest line again, for what follows
+    // the events (the overlay fetches itself again at each).
+    if (const auto match = latest(); match && options_.listener != nullptr && !player_.empty()) {
+        options_.listener->sessionMatch(jsonLine(*match, session_.summary()));
+    }
+    return true;
 }
 
 void LiveSession::skipped(const std::filesystem::path& file, const std::string& reason) {

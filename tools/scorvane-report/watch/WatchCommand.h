@@ -30,7 +30,11 @@ public:
     // lists again or went.
     virtual void unlisted(const std::filesystem::path& folder) = 0;
     virtual void listed(const std::filesystem::path& folder) = 0;
+    // Also the latest match's line again when typed ratings change the session's figures.
     virtual void sessionMatch(const std::string& jsonLine) = 0;
+    // The ratings the player typed in (ratings.csv in the watched folder) as read now, each
+    // time they change.
+    virtual void ratings(const std::vector<Checkpoint>& /*checkpoints*/) {}
 };
 
 struct WatchOptions {
@@ -102,8 +106,12 @@ private:
     // match no longer there until it is whole again.
     void dropUnfinished();
     void writePage();
+    // Reads ratings.csv again when its stamp moved, for the session's ratings; true when the
+    // session changed.
+    bool followRatings();
 
     WatchOptions options_;
+    WatchSystem& system_;
     FolderWatch watch_;
     std::ostream& out_;
     std::ostream& err_;
@@ -115,6 +123,7 @@ private:
     std::uint64_t revision_ = 0;
     bool overlayFailed_ = false;
     std::optional<std::string> chosen_;
+    std::optional<FileStamp> ratingsStamp_; // as last read; nothing while there is no file
 };
 
 // Watches until a stop is asked for; the exit status.
