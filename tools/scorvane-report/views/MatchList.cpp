@@ -202,11 +202,13 @@ std::string renderMatchList(const Season& season, const std::vector<std::uint32_
         }
     }
     // Which names hold the text, looked at once each rather than once a row.
-    std::vector<bool> named;
+    std::vector<char> named;
     if (query.name) {
+        std::string part = *query.name;
+        std::transform(part.begin(), part.end(), part.begin(), lowerAscii);
         named.resize(season.nameCount());
         for (std::uint32_t id = 0; id < season.nameCount(); ++id) {
-            named[id] = holds(season.name(id), *query.name);
+            named[id] = holds(season.name(id), part) ? 1 : 0;
         }
     }
     const auto wanted = [&](std::uint32_t id) {
@@ -219,7 +221,7 @@ std::string renderMatchList(const Season& season, const std::vector<std::uint32_
         }
         const auto rows = std::span(season.rows()).subspan(file.firstRow, file.rowCount);
         return std::any_of(rows.begin(), rows.end(),
-                           [&](const SeasonRow& row) { return named[row.name]; });
+                           [&](const SeasonRow& row) { return named[row.name] != 0; });
     };
 
     nlohmann::ordered_json out;
