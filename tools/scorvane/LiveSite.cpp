@@ -227,9 +227,9 @@ void LiveSite::refreshSeason() {
         report->why += "; the season is the player's at this machine once a match of theirs is "
                        "recorded";
     }
-    showMatches(
-        std::make_shared<const MatchOrder>(MatchOrder{report::newestFirst(season), report->player}),
-        std::move(summed));
+    showMatches(std::make_shared<const MatchOrder>(
+                    MatchOrder{report::indexMatches(season), report->player}),
+                std::move(summed));
     auto seasonPage = std::make_shared<const std::string>(report::renderHtml(*report));
     auto seasonJson = std::make_shared<const std::string>(report::renderJson(*report));
     const std::lock_guard lock(mutex_);
@@ -275,8 +275,8 @@ serving::Page LiveSite::matchList(std::string_view query) const {
                              report::renderMatchList(kNone, {}, std::nullopt, folder_, *wanted)};
     }
     return serving::Page{"application/json",
-                         report::renderMatchList(*season_, matchOrder_->newestFirst,
-                                                 matchOrder_->player, folder_, *wanted)};
+                         report::renderMatchList(*season_, matchOrder_->index, matchOrder_->player,
+                                                 folder_, *wanted)};
 }
 
 std::optional<std::string> LiveSite::sessionPlayer() const {

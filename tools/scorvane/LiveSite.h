@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scorvane-report/views/MatchList.h"
 #include "scorvane-report/watch/WatchCommand.h"
 #include "season/Season.h"
 #include "serving/Routing.h"
@@ -85,7 +86,7 @@ private:
 
     // The season's matches as the list shows them, and whose point of view it takes.
     struct MatchOrder {
-        std::vector<std::uint32_t> newestFirst;
+        report::MatchIndex index;
         std::optional<std::string> player;
     };
     serving::Page matchList(std::string_view query) const;
