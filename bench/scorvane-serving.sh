@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What scorvane's pages cost: over a made-up season of FILES match files (default 100000),
-# how long /season.json takes once started (median of 20 requests), the processor time of the
+# how long /season.json takes once started (median of 20 requests), how long /matches.json takes
+# (the newest page, one deep in the career, a name filter; 20 requests each), the processor time of the
 # whole program idle for SECONDS (default 60) with a client on the overlay's event stream, how
 # long after its file a new match's event reaches that client, how long the season takes to
 # follow an old match written again (the season summed again from every file), and the
@@ -47,6 +48,14 @@ echo "the season read after $(echo "$(date +%s.%N) - $started" | bc) s"
 for i in $(seq 20); do
   curl -s -o /dev/null -w '%{time_total}\n' "http://127.0.0.1:$port/season.json"
 done | sort -n | awk '{ t[NR] = $1 } END { printf "/season.json: median %.1f ms, slowest %.1f ms\n", t[int((NR + 1) / 2)] * 1000, t[NR] * 1000 }'
+
+# The match list: the newest page, one deep in the career, a name in one match of all.
+deep=$(find "$work/season" -name '*.csv' | sort | sed -n 10000p | sed 's|.*/\([0-9]\{8\}\)T\([0-9]\{2\}\)\([0-9]\{2\}\).*|\1+\2:\3:00|; s|^\(....\)\(..\)\(..\)|\1-\2-\3|')
+for query in "" "before=$deep" "name=Mate%2C+%2212345%22"; do
+  for i in $(seq 20); do
+    curl -s -o /dev/null -w '%{time_total}\n' "http://127.0.0.1:$port/matches.json?$query"
+  done | sort -n | awk -v q="${query:-newest}" '{ t[NR] = $1 } END { printf "/matches.json %s: median %.1f ms, slowest %.1f ms\n", q, t[int((NR + 1) / 2)] * 1000, t[NR] * 1000 }'
+done
 
 curl -s -N "http://127.0.0.1:$port/events" >"$work/events" &
 pids="$pids $!"

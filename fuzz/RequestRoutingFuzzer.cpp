@@ -64,7 +64,7 @@ const scorvane::report::Season& season() {
 
 Page matchList(std::string_view query) {
     using namespace scorvane::report;
-    static const auto order = newestFirst(season());
+    static const auto index = indexMatches(season());
     std::string error;
     const auto fields = parseQuery(query, {"before", "mode", "name", "limit"}, error);
     if (!fields) {
@@ -92,7 +92,7 @@ Page matchList(std::string_view query) {
         return Page::refusal(error);
     }
     check(wanted->limit >= 1 && wanted->limit <= kMostMatchesPerPage, "the limit within bounds");
-    auto text = renderMatchList(season(), order, std::string("Nova7"), "season", *wanted);
+    auto text = renderMatchList(season(), index, std::string("Nova7"), "season", *wanted);
     const auto answer = nlohmann::json::parse(text, nullptr, false);
     check(!answer.is_discarded(), "the list is JSON");
     check(answer["matches"].size() <= wanted->limit, "no more matches than asked for");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 
 namespace scorvane::report {
 
@@ -47,10 +48,10 @@ bool Season::add(const std::filesystem::path& path, std::string_view bytes) {
     return true;
 }
 
-void Season::add(const std::filesystem::path& path, const ReadMatch& match) {
+std::uint32_t Season::add(const std::filesystem::path& path, const ReadMatch& match) {
     const std::string_view text = match.text;
     matchIdentity(match.time, match.mode(), match.players, text, text, identity_);
-    keep(
+    return keep(
         path, match.time, match.mode(), match.players,
         [text](const PlayerLine& line) { return text.substr(line.nameOffset, line.nameLength); },
         [text](const PlayerLine& line) {
@@ -58,16 +59,37 @@ void Season::add(const std::filesystem::path& path, const ReadMatch& match) {
         });
 }
 
-template <class Name, class Rating>
-void Season::keep(const std::filesystem::path& path, MatchTime time, std::string_view mode,
-                  const std::vector<PlayerLine>& players, Name name, Rating rating) {
+std::uint32_t Season::add(const std::filesystem::path& path, const Season& from,
+                          std::uint32_t file) {
+    const auto& kept = from.files_[file];
+    identity_ = from.identity(kept);
+    return keep(
+        path, kept.time, from.mode(kept.mode),
+        std::span(from.rows_).subspan(kept.firstRow, kept.rowCount),
+        [&from](const SeasonRow& row) { return from.name(row.name); },
+        [&from](const SeasonRow& row) { return from.ratingText(row); });
+}
+
+void Season::reserveLike(const Season& other) {
+    files_.reserve(other.files_.size());
+    rows_.reserve(other.rows_.size());
+    identities_.reserve(other.identities_.size());
+    ratingTexts_.reserve(other.ratingTexts_.size());
+    byIdentity_.reserve(other.byIdentity_.size());
+    names_.ids.reserve(other.names_.ids.size());
+}
+
+template <class Rows, class Name, class Rating>
+std::uint32_t Season::keep(const std::filesystem::path& path, MatchTime time, std::string_view mode,
+                           const Rows& players, Name name, Rating rating) {
     const auto hash = std::hash<std::string_view>{}(identity_);
     const auto [first, last] = byIdentity_.equal_range(hash);
-    if (std::any_of(first, last, [this](const auto& entry) {
-            return identity(files_[entry.second]) == identity_;
-        })) {
+    if (const auto held = std::find_if(
+            first, last,
+            [this](const auto& entry) { return identity(files_[entry.second]) == identity_; });
+        held != last) {
         ++copies_;
-        return;
+        return held->second;
     }
     const auto fileId = static_cast<std::uint32_t>(files_.size());
     byIdentity_.emplace(hash, fileId);
@@ -83,6 +105,7 @@ void Season::keep(const std::filesystem::path& path, MatchTime time, std::string
                          static_cast<std::uint32_t>(ratingText.size()), line.stats});
         ratingTexts_ += ratingText;
     }
+    return fileId;
 }
 
 bool Season::read(const std::filesystem::path& path) {

@@ -66,7 +66,13 @@ public:
     // False, with the file kept among the skipped ones, when it is not a match file.
     bool add(const std::filesystem::path& path, std::string_view bytes);
     // A match file read before, in the same order as bytes would be: the season is the same.
-    void add(const std::filesystem::path& path, const ReadMatch& match);
+    // Gives the number in files() of the file that holds the match, an earlier one for a copy.
+    std::uint32_t add(const std::filesystem::path& path, const ReadMatch& match);
+    // The match another season holds in its file number `file`, as the file at path: a season
+    // summed again from the one before it, without the files' bytes. Gives what add gives.
+    std::uint32_t add(const std::filesystem::path& path, const Season& from, std::uint32_t file);
+    // Room for a season as large as another, so summing it again moves nothing.
+    void reserveLike(const Season& other);
     bool read(const std::filesystem::path& path);
     // Keeps a file that could not be read among the skipped ones, with the reason.
     void skip(const std::filesystem::path& path, std::string reason);
@@ -94,10 +100,11 @@ public:
     }
 
 private:
-    // Keeps the match whose identity is in identity_, unless a file kept before holds it.
-    template <class Name, class Rating>
-    void keep(const std::filesystem::path& path, MatchTime time, std::string_view mode,
-              const std::vector<PlayerLine>& players, Name name, Rating rating);
+    // Keeps the match whose identity is in identity_, unless a file kept before holds it;
+    // gives the number of the file that holds it.
+    template <class Rows, class Name, class Rating>
+    std::uint32_t keep(const std::filesystem::path& path, MatchTime time, std::string_view mode,
+                       const Rows& rows, Name name, Rating rating);
 
     struct Table {
         std::deque<std::string> texts; // a deque: views into it stay valid as it grows

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,17 +62,46 @@ TEST(SeasonFromReadMatches, EqualsTheSeasonOfTheFilesBytes) {
     Season fromBytes;
     Season fromMatches;
     MatchFileParser parser;
+    std::vector<std::optional<std::uint32_t>> holders;
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
         fromBytes.add(name, bytes);
         if (auto reason = parser.parse(bytes)) {
             fromMatches.skip(name, *reason);
+            holders.emplace_back();
         } else {
-            fromMatches.add(name, report::readMatch(parser));
+            holders.push_back(fromMatches.add(name, report::readMatch(parser)));
         }
     }
     const auto expected = contents(fromBytes);
     EXPECT_EQ(contents(fromMatches), expected);
+    // The copy is held by the first file of its match.
+    EXPECT_EQ(holders[2], holders[0]);
+
+    // Summed again from the season before, as when a file changes: the same season, and with
+    // the first file gone its copy holds the match.
+    Season again;
+    again.reserveLike(fromMatches);
+    Season without;
+    for (std::size_t at = 0; at < files.size(); ++at) {
+        const auto& name = files[at].first;
+        for (auto* season : {&again, &without}) {
+            if (season == &without && at == 0) {
+                continue;
+            }
+            if (holders[at]) {
+                season->add(name, fromMatches, *holders[at]);
+            } else {
+                season->skip(name, fromMatches.skipped()[at == 1 ? 0 : 1].reason);
+            }
+        }
+    }
+    EXPECT_EQ(contents(again), expected);
+    Season bytesWithout;
+    for (std::size_t at = 1; at < files.size(); ++at) {
+        bytesWithout.add(files[at].first, files[at].second);
+    }
+    EXPECT_EQ(contents(without), contents(bytesWithout));
     EXPECT_EQ(fromBytes.copies(), 1u);
     EXPECT_EQ(fromBytes.skipped().size(), 2u);
     // The parser's buffers are reused for the next file: a kept match owns its texts.

@@ -92,19 +92,34 @@ LiveSite::LiveSite(std::filesystem::path folder, std::optional<std::string> play
 
 void LiveSite::file(const std::filesystem::path& file, std::string_view bytes) {
     if (auto reason = parser_.parse(bytes)) {
-        keep(file, {std::nullopt, std::move(*reason)});
+        keep(file, {std::nullopt, std::nullopt, std::move(*reason)});
     } else {
-        keep(file, {report::readMatch(parser_), {}});
+        keep(file, {std::nullopt, report::readMatch(parser_), {}});
     }
 }
 
 void LiveSite::unreadable(const std::filesystem::path& file, const std::string& reason) {
-    keep(file, {std::nullopt, reason});
+    keep(file, {std::nullopt, std::nullopt, reason});
+}
+
+bool LiveSite::same(const FileState& kept, const FileState& read) {
+    if (!read.fresh) {
+        return !kept.holder && !kept.fresh && kept.skipped == read.skipped;
+    }
+    if (kept.fresh) {
+        return *kept.fresh == *read.fresh;
+    }
+    if (!kept.holder) {
+        return false;
+    }
+    const auto& match = *read.fresh;
+    matchIdentity(match.time, match.mode(), match.players, match.text, match.text, identity_);
+    return season_->identity(season_->files()[*kept.holder]) == identity_;
 }
 
 void LiveSite::keep(const std::filesystem::path& file, FileState state) {
     const auto [at, isNew] = files_.try_emplace(file);
-    if (!isNew && at->second == state) {
+    if (!isNew && same(at->second, state)) {
         return;
     }
     at->second = std::move(state);
@@ -129,14 +144,6 @@ void LiveSite::unlisted(const std::filesystem::path& folder) {
 
 void LiveSite::listed(const std::filesystem::path& folder) {
     seasonChanged_ |= unlisted_.erase(folder) > 0;
-}
-
-void LiveSite::addToSeason(report::Season& season, const Files::value_type& file) {
-    if (file.second.match) {
-        season.add(file.first, *file.second.match);
-    } else {
-        season.skip(file.first, file.second.skipped);
-    }
 }
 
 void LiveSite::ratings(const std::vector<Checkpoint>& checkpoints) {
@@ -193,11 +200,24 @@ void LiveSite::refreshSeason() {
     // A new season is summed apart and shown whole; files added to the one shown are added
     // under the lock, as the list may be reading it.
     std::unique_ptr<report::Season> summed;
+    // Each file's match into the season given, from the season shown or as read since.
+    const auto add = [this](report::Season& into, const std::filesystem::path& path,
+                            FileState& state) {
+        if (state.fresh) {
+            state.holder = into.add(path, *state.fresh);
+            state.fresh.reset();
+        } else if (state.holder) {
+            state.holder = into.add(path, *season_, *state.holder);
+        } else {
+            into.skip(path, state.skipped);
+        }
+    };
     if (resum_) {
         summed = std::make_unique<report::Season>();
         summed->setCheckpoints(checkpoints_);
-        for (const auto& file : files_) {
-            addToSeason(*summed, file);
+        summed->reserveLike(*season_);
+        for (auto& [path, state] : files_) {
+            add(*summed, path, state);
         }
         resum_ = false;
     } else if (!appended_.empty()) {
@@ -206,7 +226,7 @@ void LiveSite::refreshSeason() {
             lock.lock();
         }
         for (const auto& path : appended_) {
-            addToSeason(*season_, *files_.find(path));
+            add(*season_, path, files_.find(path)->second);
         }
     }
     appended_.clear();
@@ -260,9 +280,9 @@ void LiveSite::refreshSeason() {
         report->why += "; the season is the player's at this machine once a match of theirs is "
                        "recorded";
     }
-    showMatches(
-        std::make_shared<const MatchOrder>(MatchOrder{report::newestFirst(season), report->player}),
-        std::move(summed));
+    showMatches(std::make_shared<const MatchOrder>(
+                    MatchOrder{report::indexMatches(season), report->player}),
+                std::move(summed));
     auto seasonPage =
         std::make_shared<const std::string>(report::renderHtml(*report, report::PageUse::served));
     auto seasonJson = std::make_shared<const std::string>(report::renderJson(*report));
@@ -345,8 +365,8 @@ serving::Page LiveSite::matchList(std::string_view query) const {
                              report::renderMatchList(kNone, {}, std::nullopt, folder_, *wanted)};
     }
     return serving::Page{"application/json",
-                         report::renderMatchList(*season_, matchOrder_->newestFirst,
-                                                 matchOrder_->player, folder_, *wanted)};
+                         report::renderMatchList(*season_, matchOrder_->index, matchOrder_->player,
+                                                 folder_, *wanted)};
 }
 
 std::vector<std::string> LiveSite::modes() const {

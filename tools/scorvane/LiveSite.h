@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RatingsPosts.h"
+#include "scorvane-report/views/MatchList.h"
 #include "scorvane-report/views/Page.h"
 #include "scorvane-report/watch/WatchCommand.h"
 #include "season/Report.h"
@@ -60,18 +61,20 @@ public:
 
 private:
     using Text = std::shared_ptr<const std::string>;
-    // A file as last read: its match, or why it is none (it could not be read, or is not a
-    // match file). The season is summed again from these, never from the files' bytes.
+    // A file as last read, kept without its bytes: the season holds its match (in the file
+    // numbered holder, the file itself or an earlier one holding the same match), or its match
+    // read since the season was last summed, or the reason it holds none (it could not be
+    // read, or is not a match file). The season is summed again from the one before it and
+    // these, never from the files.
     struct FileState {
-        std::optional<report::ReadMatch> match;
+        std::optional<std::uint32_t> holder;
+        std::optional<report::ReadMatch> fresh;
         std::string skipped;
-
-        friend bool operator==(const FileState&, const FileState&) = default;
     };
     using Files = std::map<std::filesystem::path, FileState>;
 
     void keep(const std::filesystem::path& file, FileState state);
-    void addToSeason(report::Season& season, const Files::value_type& file);
+    bool same(const FileState& kept, const FileState& read);
     Text read(const Text& text) const;
     // The player the session follows, once it knows one.
     std::optional<std::string> sessionPlayer() const;
@@ -83,6 +86,7 @@ private:
     // since come after all the others (a new match's file, as a rule).
     Files files_;
     MatchFileParser parser_;
+    std::string identity_;
     std::set<std::filesystem::path> unlisted_;
     // Written by the watch's thread alone; while the list below shows it, under mutex_.
     std::unique_ptr<report::Season> season_ = std::make_unique<report::Season>();
@@ -96,7 +100,7 @@ private:
 
     // The season's matches as the list shows them, and whose point of view it takes.
     struct MatchOrder {
-        std::vector<std::uint32_t> newestFirst;
+        report::MatchIndex index;
         std::optional<std::string> player;
     };
     serving::Page matchList(std::string_view query) const;

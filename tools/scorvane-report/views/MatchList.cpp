@@ -161,23 +161,42 @@ std::optional<MatchListQuery> readMatchListQuery(std::optional<std::string_view>
     return query;
 }
 
-std::vector<std::uint32_t> newestFirst(const Season& season) {
-    std::vector<std::uint32_t> order(season.files().size());
+MatchIndex indexMatches(const Season& season) {
+    const auto& files = season.files();
+    MatchIndex index;
+    auto& order = index.newestFirst;
+    order.resize(files.size());
     for (std::uint32_t id = 0; id < order.size(); ++id) {
         order[id] = id;
     }
     // The files are in path order already: the number settles a second's ties.
-    const auto& files = season.files();
     std::sort(order.begin(), order.end(), [&files](std::uint32_t a, std::uint32_t b) {
         return files[a].time != files[b].time ? files[a].time > files[b].time : a > b;
     });
-    return order;
+    index.place.resize(files.size());
+    for (std::uint32_t at = 0; at < order.size(); ++at) {
+        index.place[order[at]] = at;
+    }
+    index.nameStarts.assign(season.nameCount() + 1, 0);
+    for (const auto& row : season.rows()) {
+        ++index.nameStarts[row.name + 1];
+    }
+    for (std::size_t name = 1; name < index.nameStarts.size(); ++name) {
+        index.nameStarts[name] += index.nameStarts[name - 1];
+    }
+    index.nameFiles.resize(season.rows().size());
+    auto next = index.nameStarts;
+    for (const auto& row : season.rows()) {
+        index.nameFiles[next[row.name]++] = row.file;
+    }
+    return index;
 }
 
-std::string renderMatchList(const Season& season, const std::vector<std::uint32_t>& order,
+std::string renderMatchList(const Season& season, const MatchIndex& index,
                             const std::optional<std::string>& player,
                             const std::filesystem::path& folder, const MatchListQuery& query) {
     const auto& files = season.files();
+    const auto& order = index.newestFirst;
     auto from = order.begin();
     if (query.beforeTime) {
         const auto time = *query.beforeTime;
@@ -201,42 +220,53 @@ std::string renderMatchList(const Season& season, const std::vector<std::uint32_
             from = order.end();
         }
     }
-    // Which names hold the text, looked at once each rather than once a row.
-    std::vector<bool> named;
+    // The places to walk: from the cursor on, or with a name the places of the files of each
+    // name that holds it, each name looked at once.
+    std::vector<std::uint32_t> places;
+    const auto first = static_cast<std::uint32_t>(from - order.begin());
     if (query.name) {
-        named.resize(season.nameCount());
-        for (std::uint32_t id = 0; id < season.nameCount(); ++id) {
-            named[id] = holds(season.name(id), *query.name);
+        std::string part = *query.name;
+        std::transform(part.begin(), part.end(), part.begin(), lowerAscii);
+        // The season may have grown names since the index was made: a new match is listed
+        // once the index is made again.
+        const auto names = index.nameStarts.empty()
+                               ? std::size_t{0}
+                               : std::min(season.nameCount(), index.nameStarts.size() - 1);
+        for (std::uint32_t id = 0; id < names && from != order.end(); ++id) {
+            if (!holds(season.name(id), part)) {
+                continue;
+            }
+            for (auto at = index.nameStarts[id]; at < index.nameStarts[id + 1]; ++at) {
+                if (const auto place = index.place[index.nameFiles[at]]; place >= first) {
+                    places.push_back(place);
+                }
+            }
+        }
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+    } else {
+        places.resize(order.size() - first);
+        for (std::uint32_t at = 0; at < places.size(); ++at) {
+            places[at] = first + at;
         }
     }
-    const auto wanted = [&](std::uint32_t id) {
-        const auto& file = files[id];
-        if (modeId && file.mode != *modeId) {
-            return false;
-        }
-        if (!query.name) {
-            return true;
-        }
-        const auto rows = std::span(season.rows()).subspan(file.firstRow, file.rowCount);
-        return std::any_of(rows.begin(), rows.end(),
-                           [&](const SeasonRow& row) { return named[row.name]; });
-    };
 
     nlohmann::ordered_json out;
     out["player"] = player ? nlohmann::ordered_json(*player) : nlohmann::ordered_json(nullptr);
     out["matches"] = nlohmann::ordered_json::array();
     std::optional<std::uint32_t> last;
     std::optional<std::uint32_t> older;
-    for (auto at = from; at != order.end(); ++at) {
-        if (!wanted(*at)) {
+    for (const auto place : places) {
+        const auto id = order[place];
+        if (modeId && files[id].mode != *modeId) {
             continue;
         }
         if (out["matches"].size() == query.limit) {
-            older = *at;
+            older = id;
             break;
         }
-        out["matches"].push_back(matchJson(season, files[*at], player, folder));
-        last = *at;
+        out["matches"].push_back(matchJson(season, files[id], player, folder));
+        last = id;
     }
     if (older && last) {
         auto next = readableTime(files[*last].time);

@@ -38,15 +38,25 @@ std::optional<MatchListQuery> readMatchListQuery(std::optional<std::string_view>
                                                  std::optional<std::string_view> limit,
                                                  std::string& error);
 
-// The season's kept match files newest first, as their numbers in season.files(): by time,
-// and within a second by path, the last first.
-std::vector<std::uint32_t> newestFirst(const Season& season);
+// The season's matches as the list reads them, made once per change of the season.
+struct MatchIndex {
+    // The kept match files newest first, as their numbers in season.files(): by time, and
+    // within a second by path, the last first.
+    std::vector<std::uint32_t> newestFirst;
+    std::vector<std::uint32_t> place; // a file's place in newestFirst, by its number
+    // The files each name is in, by the name's number: those of name n are from
+    // nameStarts[n] up to nameStarts[n + 1] in nameFiles. A name asked for is then found
+    // without reading every row of the career.
+    std::vector<std::uint32_t> nameStarts;
+    std::vector<std::uint32_t> nameFiles;
+};
+MatchIndex indexMatches(const Season& season);
 
 // One page of the match list as JSON: {"player", "matches": [...], "next"}, each match with its
 // file below folder, time, mode, the player's result and team (null when they are not in it)
 // and both teams' rows as the file has them; next is the cursor of the page after, or null
-// when no older match is of the same filters. order is newestFirst(season).
-std::string renderMatchList(const Season& season, const std::vector<std::uint32_t>& order,
+// when no older match is of the same filters. index is indexMatches(season).
+std::string renderMatchList(const Season& season, const MatchIndex& index,
                             const std::optional<std::string>& player,
                             const std::filesystem::path& folder, const MatchListQuery& query);
 
