@@ -179,8 +179,15 @@ std::vector<std::string> LiveSite::refreshSession(const report::LiveSession& liv
     std::vector<std::string> matches;
     for (const auto& match : live.matches()) {
         const auto at = files_.find(folder_ / system::pathFromUtf8(match.file));
-        if (at != files_.end() && at->second.match) {
-            matches.push_back(report::matchJson(*at->second.match, match.file, player));
+        if (at == files_.end()) {
+            continue;
+        }
+        // A file read since the season was last summed is not in it yet.
+        if (at->second.fresh) {
+            matches.push_back(report::matchJson(*at->second.fresh, match.file, player));
+        } else if (at->second.holder) {
+            matches.push_back(
+                report::seasonMatchJson(*season_, *at->second.holder, player, folder_));
         }
     }
     auto tonight =

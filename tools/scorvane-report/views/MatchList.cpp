@@ -103,6 +103,13 @@ nlohmann::ordered_json matchJson(const Season& season, const SeasonFile& file,
 
 } // namespace
 
+std::string seasonMatchJson(const Season& season, std::uint32_t file,
+                            const std::optional<std::string>& player,
+                            const std::filesystem::path& folder) {
+    return matchJson(season, season.files().at(file), player, folder)
+        .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 std::string readableTime(MatchTime time) {
     const auto digits = std::to_string(time);
     if (digits.size() != 14) {

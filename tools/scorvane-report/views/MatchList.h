@@ -60,6 +60,11 @@ std::string renderMatchList(const Season& season, const MatchIndex& index,
                             const std::optional<std::string>& player,
                             const std::filesystem::path& folder, const MatchListQuery& query);
 
+// One match of the season as a page of the list gives it: season.files()[file].
+std::string seasonMatchJson(const Season& season, std::uint32_t file,
+                            const std::optional<std::string>& player,
+                            const std::filesystem::path& folder);
+
 // YYYY-MM-DD hh:mm:ss.
 std::string readableTime(MatchTime time);
 
