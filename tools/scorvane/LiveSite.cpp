@@ -224,9 +224,19 @@ void LiveSite::refreshSeason() {
     for (const auto mode : order) {
         modes.emplace_back(season.mode(mode));
     }
+    // The page carries the form, whose modes are these: made again when they change. Without
+    // a mode no rating can be taken, so no form.
+    Text evening;
+    if (modes != this->modes()) {
+        evening = std::make_shared<const std::string>(report::renderEvening(
+            modes.empty() ? std::string() : report::renderRatingForm(modes, token_)));
+    }
     {
         const std::lock_guard lock(mutex_);
         modes_ = std::move(modes);
+        if (evening) {
+            evening_ = std::move(evening);
+        }
     }
     auto player = player_ ? player_ : sessionPlayer();
     // Without --player the season is the name in the most files, which the report says in
