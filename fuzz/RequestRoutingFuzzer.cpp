@@ -1,8 +1,10 @@
 // The local server's routing: any bytes go through Boost.Beast's request parser, as the server
 // reads them, and each request head it accepts is routed. No crash; a page or the event
 // stream only for this machine's own Host, GET or HEAD, and a path the routes name. The match
-// list's route reads the query strictly: a refusal says why, and an answer is JSON.
+// list's and the season rows' routes read the query strictly: a refusal says why, and an
+// answer is JSON. A POST to a write's route passes only from the page itself, with the token.
 #include "scorvane-report/views/MatchList.h"
+#include "scorvane-report/views/Page.h"
 #include "serving/Routing.h"
 
 #include <boost/beast/core.hpp>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 
 constexpr std::uint16_t kPort = 49180;
+constexpr std::string_view kToken = "00112233445566778899aabbccddeeff";
 
 void check(bool holds, const char* what) {
     if (!holds) {
@@ -99,8 +103,39 @@ Page matchList(std::string_view query) {
     return Page{"application/json", std::move(text)};
 }
 
+// The rows of the season's days from row from on, as the page asks: the number taken is the
+// text's own, absent 0.
+Page seasonRows(std::string_view query) {
+    std::string error;
+    const auto fields = parseQuery(query, {"from"}, error);
+    std::optional<std::size_t> from;
+    if (fields) {
+        from = scorvane::report::readRowsFrom(
+            fields->empty() ? std::nullopt : std::optional<std::string_view>(fields->front().value),
+            error);
+    }
+    if (!from) {
+        check(!error.empty(), "a refused query says why");
+        return Page::refusal(error);
+    }
+    check(fields->empty() ? *from == 0 : fields->front().value == std::to_string(*from),
+          "the row taken is the one written");
+    return Page{"application/json", R"({"rows":[],"next":null})"};
+}
+
+const PostRoutes& posts() {
+    static const PostRoutes table{std::string(kToken),
+                                  {{"/ratings", [](const PostRequest&) { return PostAnswer{}; }}}};
+    return table;
+}
+
+bool isQueried(std::string_view path) {
+    return path == "/matches.json" || path == "/season/days.json";
+}
+
 const Routes& routes() {
     static const Routes table = {{"/matches.json", matchList},
+                                 {"/season/days.json", seasonRows},
                                  {"/",
                                   [] {
                                       return Page{"text/html", "season"};
@@ -134,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parser.eager(true);
     beast::error_code failure;
     std::size_t used = 0;
-    while (used < input.size() && !parser.is_header_done()) {
+    // The whole request, as the server reads a POST's body too.
+    while (used < input.size() && !parser.is_done()) {
         const auto took =
             parser.put(boost::asio::buffer(input.data() + used, input.size() - used), failure);
         if (failure || took == 0) {
@@ -156,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ? std::nullopt
             : std::optional(std::string_view(hostField->value().data(), hostField->value().size())),
         request.count(http::field::host) > 1};
-    const auto verdict = route(head, hosts, routes());
+    const auto verdict = routePost(head, hosts, routes(), posts());
     if (verdict == Verdict::badRequest) {
         check(head.repeatedHost, "400 only for a request with two Host fields");
         return 0;
@@ -168,6 +204,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto host = lower(*head.host);
     check(host == "127.0.0.1:49180" || host == "localhost:49180" || host == "[::1]:49180",
           "only this machine's own names pass the Host check");
+    if (verdict == Verdict::post) {
+        check(head.method == "POST" && posts().handlers.contains(targetPath(head.target)),
+              "a write only by POST to a write's route");
+        const auto field = [&request](beast::string_view name) -> std::optional<std::string_view> {
+            const auto found = request.find(name);
+            return found == request.end() ? std::nullopt
+                                          : std::optional(std::string_view(found->value().data(),
+                                                                           found->value().size()));
+        };
+        const PostHead post{*head.host,
+                            field("Origin"),
+                            field("Sec-Fetch-Site"),
+                            field(beast::string_view(kTokenField.data(), kTokenField.size())),
+                            field("Content-Type"),
+                            request.body().size()};
+        if (const auto refusal = refusePost(post, kToken)) {
+            check(refusal->status == 403 || refusal->status == 400, "refused with 403 or 400");
+            check(!refusal->reason.empty(), "a refused write says why");
+            return 0;
+        }
+        check(post.origin && lower(*post.origin) == "http://" + host, "only the page's own Origin");
+        check(!post.fetchSite || lower(*post.fetchSite) == "same-origin",
+              "only a same-origin fetch, where told");
+        check(post.token == kToken, "only with this run's token");
+        check(post.bodyBytes <= kLargestPostBody, "a body within its bound");
+        auto type = lower(post.contentType.value_or(""));
+        type = type.substr(0, type.find(';'));
+        type.erase(0, type.find_first_not_of(" \t"));
+        type.erase(type.find_last_not_of(" \t") + 1);
+        check(type == "application/x-www-form-urlencoded" || type == "application/json",
+              "a form or JSON");
+        return 0;
+    }
     if (verdict == Verdict::wrongMethod) {
         check(head.method != "GET" && head.method != "HEAD", "GET and HEAD are allowed");
         return 0;
@@ -179,8 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(routes().count(std::string(path)) == 1, "a page only for a path the routes name");
         const auto page = routes().at(std::string(path))(targetQuery(head.target));
         check(!page.body->empty(), "the route answers");
-        check(page.status == 200 || (page.status == 400 && path == "/matches.json"),
-              "only the match list refuses a query");
+        check(page.status == 200 || (page.status == 400 && isQueried(path)),
+              "only the routes that read a query refuse one");
     } else if (verdict == Verdict::events) {
         check(path == kEventsPath, "the stream only on its own path");
     } else {

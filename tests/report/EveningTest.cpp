@@ -7,6 +7,7 @@
 #include "matchfile/MatchFile.h"
 #include "scorvane-report/views/Evening.h"
 #include "scorvane-report/views/Page.h"
+#include "scorvane-report/views/RatingForm.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -95,14 +96,23 @@ TEST(TonightJson, PutsTheSessionAndItsMatchesTogether) {
 }
 
 TEST(EveningPage, LoadsNothingFromElsewhereAndSetsNamesAsText) {
-    const auto page = report::renderEvening();
-    EXPECT_FALSE(std::regex_search(page, std::regex(R"(https?:|//[a-z]|src=|@import|url\()")))
-        << page;
-    EXPECT_EQ(page.find("innerHTML"), std::string::npos);
-    EXPECT_EQ(page.find("insertAdjacentHTML"), std::string::npos);
-    EXPECT_EQ(page.find("document.write"), std::string::npos);
-    // The place left for a form beside tonight's block.
-    EXPECT_NE(page.find(R"(<div id="rating-now" class="rating-now"></div>)"), std::string::npos);
+    const auto form = report::renderRatingForm({"Duel", "Ranked Doubles 2v2"}, "a1b2");
+    for (const auto& page : {report::renderEvening(), report::renderEvening(form)}) {
+        EXPECT_FALSE(std::regex_search(page, std::regex(R"(https?:|//[a-z]|src=|@import|url\()")))
+            << page;
+        EXPECT_EQ(page.find("innerHTML"), std::string::npos);
+        EXPECT_EQ(page.find("insertAdjacentHTML"), std::string::npos);
+        EXPECT_EQ(page.find("document.write"), std::string::npos);
+    }
+    // Without a form the place beside tonight's block is empty, so hidden; the form goes in it,
+    // after the record and before tonight's matches.
+    EXPECT_NE(report::renderEvening().find(R"(<div id="rating-now" class="rating-now"></div>)"),
+              std::string::npos);
+    const auto page = report::renderEvening(form);
+    const auto place = page.find(R"(<div id="rating-now" class="rating-now">)" + form + "</div>");
+    ASSERT_NE(place, std::string::npos) << page;
+    EXPECT_LT(page.find(R"(id="record")"), place);
+    EXPECT_GT(page.find(R"(id="tonight-matches")"), place);
 }
 
 } // namespace

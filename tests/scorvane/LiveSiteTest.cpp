@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -132,6 +134,38 @@ TEST(LiveSite, KeepsTheSeasonInMemoryAndCurrent) {
 
 namespace scorvane::test {
 namespace {
+
+// The page carries the rating form with this run's token once the season has a mode, and is
+// made again as a new mode comes: the form offers each mode, the latest played first.
+TEST(LiveSite, ThePageCarriesTheRatingFormOfTheSeasonsModes) {
+    TempDir folder;
+    LiveSite site(folder.path(), "Nova7");
+    const auto options = [&] {
+        const auto page = answer(site, "/");
+        std::vector<std::string> values;
+        const std::regex option(R"re(<option value="([^"]*)")re");
+        for (auto at = std::sregex_iterator(page.begin(), page.end(), option);
+             at != std::sregex_iterator(); ++at) {
+            values.push_back((*at)[1]);
+        }
+        return values;
+    };
+    site.refreshSeason();
+    EXPECT_NE(answer(site, "/").find(R"(<div id="rating-now" class="rating-now"></div>)"),
+              std::string::npos);
+    const std::vector<std::pair<MatchRows, std::vector<std::string>>> steps = {
+        {duel("20261214T200000", "Duel", true, NAN), {"Duel"}},
+        {duel("20261215T200000", "Ranked Doubles", true, NAN), {"Ranked Doubles", "Duel"}},
+        {duel("20261215T210000", "Duel", false, NAN), {"Duel", "Ranked Doubles"}}};
+    for (const auto& [rows, modes] : steps) {
+        SCOPED_TRACE(rows.time);
+        const auto file = matchFilePath(folder.path(), rows, false);
+        site.file(file, matchFileBytes(rows));
+        site.refreshSeason();
+        EXPECT_EQ(options(), modes);
+        EXPECT_NE(answer(site, "/").find("data-token=\"" + site.token() + "\""), std::string::npos);
+    }
+}
 
 // A first evening: no file yet, so no player, until the first match recorded names one.
 TEST(LiveSite, WaitsForTheFirstMatchToKnowThePlayer) {

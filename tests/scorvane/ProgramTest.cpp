@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +50,9 @@ constexpr auto kLimit = 60s;
 
 constexpr const char* kNoBrowser = "chromium is not installed here, so the overlay was not "
                                    "opened in a browser (on Linux: apt-get install chromium)";
+constexpr const char* kNoBrowserForPage = "chromium is not installed here, so the page was not "
+                                          "opened in a browser (on Linux: apt-get install "
+                                          "chromium)";
 
 // A match of Nova7 and Quill, from its start to the podium; Nova7 wins unless told otherwise.
 std::vector<GameEvent> match(unsigned number, bool novaWins = true) {
@@ -486,6 +491,18 @@ TEST(Scorvane, ThePlayerIdNamesThePlayerOfAFirstEvening) {
     EXPECT_EQ(program.stop(), kInterrupted) << program.err();
 }
 
+// Opens the page, true once it is there and its event stream open.
+bool opened(Browser& browser, const std::string& url) {
+    return browser.call("Page.navigate", {{"url", url}}) &&
+           browser.waitForEvent(
+               [](const nlohmann::json& event) {
+                   return event.value("method", "") == "Network.responseReceived" &&
+                          event["params"]["response"]["url"].get<std::string>().ends_with(
+                              "/events");
+               },
+               kLimit);
+}
+
 // Every event the page caused: no request to another address, no error, no navigation but
 // to the page itself.
 // From the event numbered from on.
@@ -521,14 +538,7 @@ TEST(Scorvane, TheOpenOverlayFollowsTheSessionWithoutReloading) {
     Program program;
     ASSERT_NE(program.port(), 0) << program.err();
     const auto origin = "http://127.0.0.1:" + std::to_string(program.port()) + "/";
-    ASSERT_TRUE(browser->call("Page.navigate", {{"url", origin + "overlay"}}));
-    // The page is there and its stream open.
-    ASSERT_TRUE(browser->waitForEvent(
-        [](const nlohmann::json& event) {
-            return event.value("method", "") == "Network.responseReceived" &&
-                   event["params"]["response"]["url"].get<std::string>().ends_with("/events");
-        },
-        kLimit));
+    ASSERT_TRUE(opened(*browser, origin + "overlay"));
     ASSERT_TRUE(browser->evaluate("window.stayed = 'yes'"));
 
     ASSERT_TRUE(program.play(match(1))) << program.err();
@@ -595,8 +605,7 @@ bool waitForValue(Browser& browser, const std::string& expression, const nlohman
 TEST(Scorvane, ThePageShowsTonightAsItHappensWithEveryMatchOneClickAway) {
     const auto browser = Browser::start(1280, 800);
     if (!browser) {
-        GTEST_SKIP() << "chromium is not installed here, so the page was not opened in a "
-                        "browser (on Linux: apt-get install chromium)";
+        GTEST_SKIP() << kNoBrowserForPage;
     }
     // Last season's matches, 60 of them: more than a page of the list.
     Program program({"--player", "Nova7"});
@@ -617,13 +626,7 @@ TEST(Scorvane, ThePageShowsTonightAsItHappensWithEveryMatchOneClickAway) {
         kLimit))
         << program.err();
     ASSERT_TRUE(browser->call("Emulation.setFocusEmulationEnabled", {{"enabled", true}}));
-    ASSERT_TRUE(browser->call("Page.navigate", {{"url", origin + "/"}}));
-    ASSERT_TRUE(browser->waitForEvent(
-        [](const nlohmann::json& event) {
-            return event.value("method", "") == "Network.responseReceived" &&
-                   event["params"]["response"]["url"].get<std::string>().ends_with("/events");
-        },
-        kLimit));
+    ASSERT_TRUE(opened(*browser, origin + "/"));
     ASSERT_TRUE(browser->evaluate("window.stayed = 'yes'"));
     const auto count = [&](const std::string& selector) {
         return browser->evaluate("document.querySelectorAll('" + selector + "').length");
@@ -751,6 +754,70 @@ TEST(Scorvane, ThePageShowsTonightAsItHappensWithEveryMatchOneClickAway) {
               nullptr);
     EXPECT_EQ(count("img"), 0);
     expectAQuietPage(*browser, origin + "/", origin + "/season", seasonFrom);
+    EXPECT_EQ(program.stop(), kInterrupted) << program.err();
+}
+
+// Online matches carry no rating: one typed in the page's form is kept in ratings.csv and
+// shows in tonight's block, marked typed, without a reload; the season has it as a checkpoint.
+TEST(Scorvane, ARatingTypedOnThePageShowsInTonightWithoutAReload) {
+    const auto browser = Browser::start(1280, 800);
+    if (!browser) {
+        GTEST_SKIP() << kNoBrowserForPage;
+    }
+    Program program({"--player", "Nova7"});
+    ASSERT_NE(program.port(), 0) << program.err();
+    writeMatch(program.folder(), duel(stampFromNow(0), "Doubles_Ranked", true, NAN), true);
+    const auto origin = "http://127.0.0.1:" + std::to_string(program.port());
+    // The page is made again with the form once the season knows the mode.
+    ASSERT_TRUE(BackgroundProcess::waitFor(
+        [&] {
+            return httpGet(program.port(), "/").body.find(R"(<option value="Doubles_Ranked")") !=
+                   std::string::npos;
+        },
+        kLimit))
+        << program.err();
+    ASSERT_TRUE(opened(*browser, origin + "/"));
+    ASSERT_TRUE(
+        waitForValue(*browser, "document.querySelectorAll('#tonight-matches > li').length", 1))
+        << program.err();
+    const auto cell = [](int column) {
+        return "(function (cell) { return cell ? cell.textContent : null; })(document."
+               "querySelector('#record tbody tr td:nth-of-type(" +
+               std::to_string(column) + ")'))";
+    };
+    const auto rating = cell(6), change = cell(7);
+    EXPECT_EQ(browser->evaluate(rating), "");
+    ASSERT_TRUE(browser->evaluate("window.stayed = 'yes'"));
+
+    ASSERT_TRUE(browser->evaluate("var f = document.getElementById('rating-form');"
+                                  "f.elements.mode.value = 'Doubles_Ranked';"
+                                  "f.elements.mmr.value = '1043.5';"
+                                  "f.requestSubmit(); true"));
+    EXPECT_TRUE(waitForValue(*browser, rating, "1043.5 typed")) << program.err();
+    EXPECT_EQ(browser->evaluate(change), "\u00b10 typed");
+    EXPECT_EQ(browser->evaluate("window.stayed"), "yes");
+    const auto lines = lineEndsChecked(readFile(program.folder() / "ratings.csv"));
+    EXPECT_TRUE(lines.starts_with("Timestamp,Game mode,MMR,Source\n")) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+    EXPECT_NE(lines.find(",Doubles_Ranked,1043.5,typed\n"), std::string::npos) << lines;
+
+    // The season's chart has it as a point of its own.
+    nlohmann::json season;
+    EXPECT_TRUE(BackgroundProcess::waitFor(
+        [&] {
+            season =
+                nlohmann::json::parse(httpGet(program.port(), "/season.json").body, nullptr, false);
+            return season.is_object() && season["modes"].size() == 1 &&
+                   !season["modes"][0]["checkpoints"].empty();
+        },
+        kLimit))
+        << season.dump();
+    EXPECT_EQ(season["modes"][0]["checkpoints"][0]["mmr"], 1043.5) << season.dump();
+    EXPECT_EQ(season["modes"][0]["mmr_source"], "typed checkpoints") << season.dump();
+    EXPECT_NE(httpGet(program.port(), "/season").body.find(R"(<polygon class="checkpoint")"),
+              std::string::npos);
+
+    expectAQuietPage(*browser, origin + "/", origin + "/");
     EXPECT_EQ(program.stop(), kInterrupted) << program.err();
 }
 

@@ -12,8 +12,6 @@
 #include "system/Unicode.h"
 
 #include <algorithm>
-#include <charconv>
-#include <system_error>
 #include <utility>
 
 namespace scorvane::program {
@@ -253,9 +251,19 @@ void LiveSite::refreshSeason() {
     for (const auto mode : order) {
         modes.emplace_back(season.mode(mode));
     }
+    // The page carries the form, whose modes are these: made again when they change. Without
+    // a mode no rating can be taken, so no form.
+    Text evening;
+    if (modes != this->modes()) {
+        evening = std::make_shared<const std::string>(report::renderEvening(
+            modes.empty() ? std::string() : report::renderRatingForm(modes, token_)));
+    }
     {
         const std::lock_guard lock(mutex_);
         modes_ = std::move(modes);
+        if (evening) {
+            evening_ = std::move(evening);
+        }
     }
     auto player = player_ ? player_ : sessionPlayer();
     // Without --player the season is the name in the most files, which the report says in
@@ -306,15 +314,11 @@ serving::Page LiveSite::seasonRows(report::SeasonPart part, std::string_view que
     if (!fields) {
         return serving::Page::refusal(error);
     }
-    std::size_t from = 0;
-    if (!fields->empty()) {
-        const auto& text = fields->front().value;
-        const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), from);
-        if (text.empty() || failure != std::errc() || end != text.data() + text.size() ||
-            (text.size() > 1 && text.front() == '0')) {
-            return serving::Page::refusal("from is a row's number, 0 or more, not \"" + text +
-                                          "\"");
-        }
+    const auto from = report::readRowsFrom(
+        fields->empty() ? std::nullopt : std::optional<std::string_view>(fields->front().value),
+        error);
+    if (!from) {
+        return serving::Page::refusal(error);
     }
     std::shared_ptr<const report::Report> shown;
     {
@@ -324,7 +328,7 @@ serving::Page LiveSite::seasonRows(report::SeasonPart part, std::string_view que
     if (!shown) {
         return serving::Page{"application/json", R"({"rows":[],"next":null})"};
     }
-    return serving::Page{"application/json", report::seasonRowsJson(*shown, part, from)};
+    return serving::Page{"application/json", report::seasonRowsJson(*shown, part, *from)};
 }
 
 void LiveSite::gameConnected(bool connected) {

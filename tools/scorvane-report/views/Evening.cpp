@@ -22,7 +22,9 @@ std::string dumped(const Json& json) {
 
 // Long names wrap rather than widen the page; tables too wide for a phone scroll in their own
 // box. The page's own scroll anchoring is off: the script keeps what the player reads in
-// place itself when tonight grows above it.
+// place itself when tonight grows above it. The rating form is sized in whole pixels, so that
+// what lies below it does not sit between two pixels, where whole-pixel scrolling moves it by
+// one.
 constexpr std::string_view kStyle =
     R"(html{overflow-anchor:none}
 body{font-family:system-ui,sans-serif;margin:1rem auto;max-width:84rem;padding:0 1rem;color:#1d2330;background:#fafbfc;overflow-wrap:anywhere}
@@ -52,6 +54,11 @@ summary::-webkit-details-marker{display:none}
 .filters{display:flex;flex-wrap:wrap;gap:.5rem 1rem;align-items:baseline}
 .filters input{font:inherit;font-size:.9rem;max-width:100%}
 .rating-now:empty{display:none}
+.rating-form{display:flex;flex-wrap:wrap;align-items:center;gap:6px 12px;margin:6px 0}
+.rating-form label{display:flex;align-items:center;gap:6px}
+.rating-form select,.rating-form input,.rating-form button{box-sizing:border-box;height:28px;font:inherit;font-size:.9rem}
+.rating-form input{width:7rem}
+.rating-answer{line-height:28px;font-size:.9rem;color:#5c6370}
 )";
 
 constexpr std::string_view kBody = R"(<header>
@@ -65,8 +72,10 @@ constexpr std::string_view kBody = R"(<header>
 <section id="tonight" aria-live="polite">
 <h2>Tonight</h2>
 <div id="record"><p class="note">No match yet tonight.</p></div>
-<div id="rating-now" class="rating-now"></div>
-<ol id="tonight-matches" class="matches"></ol>
+)";
+
+// Tonight's matches and every match, below the rating form.
+constexpr std::string_view kBodyAfterForm = R"(<ol id="tonight-matches" class="matches"></ol>
 </section>
 <section id="every-match">
 <h2>Every match</h2>
@@ -231,6 +240,10 @@ constexpr std::string_view kScript = R"(<script>
     if (value === null || value === undefined) { return ''; }
     return (value > 0 ? '+' : value < 0 ? '\u2212' : '\u00b1') + Math.abs(value);
   }
+  // A figure from the ratings the player typed says so: no one takes it for the game's.
+  function typed(mode, figure) {
+    return figure !== '' && mode.mmr_source === 'typed checkpoints' ? figure + ' typed' : figure;
+  }
   function record(latest) {
     var box = el('div');
     var session = latest && latest.session;
@@ -265,7 +278,8 @@ constexpr std::string_view kScript = R"(<script>
       name.scope = 'row';
       tr.appendChild(name);
       [mode.matches, mode.wins, mode.losses, mode.no_result, streakText(mode.current_streak),
-       mode.mmr_now === null ? '' : mode.mmr_now, signed(mode.mmr_change), mode.last10]
+       typed(mode, mode.mmr_now === null ? '' : mode.mmr_now), typed(mode, signed(mode.mmr_change)),
+       mode.last10]
         .forEach(function (value) { tr.appendChild(el('td', null, value)); });
       body.appendChild(tr);
     });
@@ -325,6 +339,8 @@ constexpr std::string_view kScript = R"(<script>
       .catch(function () {});
   }
 
+  // A rating typed in the form comes this way too: the watch sends the latest match again once
+  // it has read ratings.csv, which is after the form's own "scorvane:ratings".
   var events = new EventSource('/events');
   events.onmessage = refresh;
   events.addEventListener('missed', refresh);
@@ -384,13 +400,17 @@ constexpr std::string_view kScript = R"(<script>
 
 } // namespace
 
-std::string renderEvening() {
+std::string renderEvening(std::string_view ratingForm) {
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                       "<title>Scorvane</title>\n<style>\n";
     out += kStyle;
     out += "</style>\n</head>\n<body>\n";
     out += kBody;
+    out += "<div id=\"rating-now\" class=\"rating-now\">";
+    out += ratingForm;
+    out += "</div>\n";
+    out += kBodyAfterForm;
     out += kScript;
     out += "</body>\n</html>\n";
     return out;

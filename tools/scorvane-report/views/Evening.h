@@ -11,12 +11,14 @@ namespace scorvane::report {
 
 // The page a player keeps open beside the game: tonight's session and matches at the top, the
 // state of the game's connection, the overlay's address with a button that copies it, and
-// every match below, a page at a time, each opening in place to its file's rows. The page is
-// the same text for every player and moment: a script fills it from /tonight.json and
-// /matches.json and follows /events (unnamed events: a match came in; "game": connected or
-// waiting). Every name is set as text, never as markup. It loads nothing from another
-// address. The element with id "rating-now" is left empty for a form beside tonight's block.
-std::string renderEvening();
+// every match below, a page at a time, each opening in place to its file's rows. Its form
+// aside, the page is the same text for every player and moment: a script fills it from
+// /tonight.json and /matches.json and follows /events (unnamed events: a match came in; "game":
+// connected or waiting). Every name is set as text, never as markup. It loads nothing from another
+// address. ratingForm (renderRatingForm's) goes beside tonight's block, in the element with id
+// "rating-now", which is hidden while empty. A rating figure from typed checkpoints says
+// "typed".
+std::string renderEvening(std::string_view ratingForm = {});
 
 // A match as the match list gives it (renderMatchList): its file (below the save folder, with
 // '/'), time, mode, and each team with every row's figures as the file has them (the rating as

@@ -8,9 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <system_error>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -357,6 +359,20 @@ std::string renderHtml(const Report& report, PageUse use) {
     }
     out += "</body>\n</html>\n";
     return out;
+}
+
+std::optional<std::size_t> readRowsFrom(std::optional<std::string_view> from, std::string& error) {
+    if (!from) {
+        return 0;
+    }
+    std::size_t row = 0;
+    const auto [end, failure] = std::from_chars(from->data(), from->data() + from->size(), row);
+    if (from->empty() || failure != std::errc() || end != from->data() + from->size() ||
+        (from->size() > 1 && from->front() == '0')) {
+        error = "from is a row's number, 0 or more, not \"" + std::string(*from) + "\"";
+        return std::nullopt;
+    }
+    return row;
 }
 
 std::string seasonRowsJson(const Report& report, SeasonPart part, std::size_t from) {

@@ -3,7 +3,9 @@
 #include "season/Report.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace scorvane::report {
 
@@ -26,5 +28,8 @@ inline constexpr std::size_t kRowsPerAnswer = 200;
 // Rows of a part as the served page's table has them, from row from on (0 the first shown),
 // at most kRowsPerAnswer: {"rows": [[cell, ...], ...], "next": the row after or null}.
 std::string seasonRowsJson(const Report& report, SeasonPart part, std::size_t from);
+// The from of /season/PART.json?from=N as its query gives it (nothing when absent: 0): a whole
+// number without a leading zero. Nothing, with the reason, otherwise.
+std::optional<std::size_t> readRowsFrom(std::optional<std::string_view> from, std::string& error);
 
 } // namespace scorvane::report
