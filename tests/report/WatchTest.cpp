@@ -491,7 +491,14 @@ TEST(FolderWatch, FindsAChangeInAnOldPolledFolderWithinSecondsWithoutWalkingTheC
             watch.poll(events);
             mostLists = std::max(mostLists, files.lists - before);
         }
-        EXPECT_EQ(events.take(), c.events);
+        // A path listed before the change keeps the separators it was first written with.
+        const auto slashed = [](Lines lines) {
+            for (auto& line : lines) {
+                std::replace(line.begin(), line.end(), '\\', '/');
+            }
+            return lines;
+        };
+        EXPECT_EQ(slashed(events.take()), slashed(c.events));
         EXPECT_EQ(watch.fileCount(), c.files);
         EXPECT_LT(files.clock - changed, 10s);
         EXPECT_LE(mostLists, static_cast<int>(FolderWatch::kListsPerPoll) + 2) << "in one poll";
